@@ -1,0 +1,24 @@
+#pragma once
+// UTF-8 is the text of every string inside the programs; UTF-16 exists only at the
+// Windows API boundary, converted with these.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Invalid UTF-8 becomes U+FFFD, so a conversion never throws.
+std::wstring to_wide(std::string_view utf8);
+// Unpaired surrogates become U+FFFD.
+std::string to_utf8(std::wstring_view wide);
+
+bool is_valid_utf8(std::string_view bytes);
+
+// Text in a Windows code page as UTF-8: 949 for Korean, or ANSI_CODE_PAGE for the
+// system's ANSI page (UTF-8 itself on Linux). Empty when the bytes are not valid there.
+constexpr unsigned ANSI_CODE_PAGE = 0;
+constexpr unsigned KOREAN_CODE_PAGE = 949;
+std::optional<std::string> code_page_to_utf8(std::string_view bytes, unsigned code_page);
+
+}  // namespace platform

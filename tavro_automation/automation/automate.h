@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "automation/run_values.h"
+
+// Takes one line of text; called from the worker thread and from dialog handlers.
+using LogCallback = std::function<void(const std::string&)>;
+
+// How the browser is started. The program uses the defaults: Edge, visible window.
+struct VisitOptions {
+    std::filesystem::path browser_executable;  // empty: the usual search (and TAVRO_BROWSER)
+    bool headless = false;
+};
+
+// One visit to the device's web pages. Never throws: every failure, also of the
+// browser's start or close, ends the visit with one log line "오류: " and its text.
+void automate(const RunValues& values, const LogCallback& log, const VisitOptions& options = {});
