@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "automation/automate.h"  // LogCallback
+
+// The scan receiver: the FTP server into whose receive folder the device stores its
+// scans. One anonymous user (any password) with the rights change directory, list and
+// store; 10 connections in all, 3 per address; one serving thread with one event loop.
+//
+// The window (App::start_embedded_ftp and friends) and `tavroctl receive` both drive it.
+class EmbeddedReceiver {
+public:
+    explicit EmbeddedReceiver(LogCallback log);
+    ~EmbeddedReceiver();  // stops a running server; the serving thread is not waited for
+
+    EmbeddedReceiver(const EmbeddedReceiver&) = delete;
+    EmbeddedReceiver& operator=(const EmbeddedReceiver&) = delete;
+
+    // Parses the port text, makes the folder absolute and creates it, binds and listens,
+    // and starts the serving thread. Logs "FTP 서버 시작: {announced_server}:{port}" and
+    // "수신 폴더: {folder}" on success, "FTP 서버 시작 실패: {why}" on failure (then
+    // returns false and holds no server). Call only when no server is held.
+    bool start(std::string_view port_text, std::string_view folder_text,
+               std::string_view announced_server, std::string_view listen_address = "0.0.0.0");
+
+    // Closes the listener and every connection; the serving thread ends within 0.5 s.
+    // Harmless when no server is held. No log line.
+    void stop();
+
+    bool holds_server() const;
+
+private:
+    struct Running;
+    LogCallback log;
+    std::shared_ptr<Running> running;
+};
