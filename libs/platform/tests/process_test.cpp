@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+platform::ProcessOptions within(std::chrono::milliseconds limit) {
+    platform::ProcessOptions options;
+    options.time_limit = limit;
+    return options;
+}
+
+bool process_alive(long pid) {
+#ifdef _WIN32
+    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!h) return false;
+    bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
+    CloseHandle(h);
+    return alive;
+#else
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+#endif
+}
+
+TEST(Process, PassesEveryArgumentUnchangedAndCapturesBothStreams) {
+    const std::vector<std::string> args = {
+        "echo", "plain", "two words", "", "quote\"inside", "trailing\\", "back\\\\\"slash", "스캔 폴더", "'single'"};
+    auto r = platform::run_process(TEST_CHILD_PATH, args, within(20s));
+    ASSERT_TRUE(r.started) << r.failure;
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(0, r.exit_code);
+    std::string expected;
+    for (std::size_t i = 1; i < args.size(); ++i) expected += args[i] + "\n";
+#ifdef _WIN32
+    // The child's C runtime writes text mode.
+    std::string normalized;
+    for (char c : r.output) if (c != '\r') normalized += c;
+    r.output = normalized;
+#endif
+    EXPECT_EQ(expected, r.output);
+    EXPECT_NE(std::string::npos, r.error_output.find("err"));
+}
+
+TEST(Process, ReportsExitCodeAndMissingProgram) {
+    auto r = platform::run_process(TEST_CHILD_PATH, {"exit", "7"}, within(20s));
+    EXPECT_EQ(7, r.exit_code);
+
+    auto missing = platform::run_process("tavro-no-such-program", {}, within(5s));
+    EXPECT_FALSE(missing.started);
+    EXPECT_NE(std::string::npos, missing.failure.find("tavro-no-such-program"));
+    EXPECT_THROW(platform::start_process("tavro-no-such-program", {}), std::runtime_error);
+}
+
+TEST(Process, TimeLimitEndsTheWholeTree) {
+    auto pid_file = std::filesystem::temp_directory_path() / ("tavro-tree-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".pid");
+    std::filesystem::remove(pid_file);
+    auto begin = std::chrono::steady_clock::now();
+    auto r = platform::run_process(TEST_CHILD_PATH, {"tree", "30000", platform::path_to_utf8(pid_file)}, within(1500ms));
+    auto took = std::chrono::steady_clock::now() - begin;
+    EXPECT_TRUE(r.started);
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_LT(took, 10s);
+    long pid = 0;
+    std::ifstream(pid_file) >> pid;
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(process_alive(pid)) << "child " << pid << " outlived the time limit";
+    std::filesystem::remove(pid_file);
+}
+
+TEST(Process, WindowsQuotingFollowsTheRuntimeRules) {
+    struct Case { std::string in, out; };
+    const Case cases[] = {
+        {"plain", "plain"},
+        {"", "\"\""},
+        {"two words", "\"two words\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"end\\", "end\\"},
+        {"sp ace\\", "\"sp ace\\\\\""},
+        {"a\\\\\"b", "\"a\\\\\\\\\\\"b\""},
+        {"C:\\Program Files\\Tavro", "\"C:\\Program Files\\Tavro\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.out, platform::quote_windows_argument(c.in)) << c.in;
+    EXPECT_EQ("netsh advfirewall \"name=Tavro FTP\"",
+              platform::windows_command_line("netsh", {"advfirewall", "name=Tavro FTP"}));
+}
+
+}  // namespace
