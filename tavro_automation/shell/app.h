@@ -1,0 +1,120 @@
+#pragma once
+// The main program's one application object: all of Tavro's state and its handlers.
+// It speaks only to the GUI toolkit's interface (gui/), never to a backend, so the
+// same App runs in the real window and in the headless tests.
+//
+// Its operations live in files by topic:
+//   shell/app.cpp              constructor, log channel
+//   shell/app_activation.cpp   activation listener
+//   shell/app_tray.cpp         tray icon, show, hide, quit
+//   shell/app_receiver.cpp     the embedded FTP receiver's start, stop, folder choice
+//   window/build_ui.cpp        the form
+//   window/run_request.cpp     the operation buttons' run request
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "automation/automate.h"
+#include "automation/run_values.h"
+#include "environment/printers.h"
+#include "environment/settings.h"
+#include "gui/toolkit.h"
+#include "shell/log_queue.h"
+#include "window/form_values.h"
+
+class EmbeddedReceiver;
+class LoopbackListener;
+namespace gui {
+class TrayIcon;
+}
+
+// What differs between the program and its tests. The program uses the defaults;
+// tests use a free port, a stand-in printer list, a loopback device host and a
+// headless browser, so they never touch port 21 or the default device.
+struct AppOptions {
+    // Text of the "FTP 포트" field at start, so also the receiver's first port.
+    std::string startup_port = "21";
+    // The printer query; empty: installed_printers().
+    std::function<std::vector<PrinterInfo>()> printer_query;
+    // The host that current_ip() routes towards; empty: DEFAULT_DEVICE_HOST.
+    std::string device_host;
+    // How each run starts its browser.
+    VisitOptions visit_options;
+};
+
+class App {
+public:
+    // Runs on the GUI thread before the main loop: builds the form into the window,
+    // starts the receiver and the activation listener, and schedules the log pump and
+    // the tray icon.
+    explicit App(gui::Window& root, AppOptions options = {});
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    // Log channel. write_log: any thread, never blocks or fails. read_logs: GUI thread;
+    // drains the queue into the log box and schedules its next pass 100 ms later.
+    void write_log(const std::string& message);
+    void read_logs();
+    LogCallback log_callback();
+
+    // Activation channel (app_activation.cpp).
+    void start_activation_server();
+    void activation_loop();
+
+    // Window visibility and quitting (app_tray.cpp). GUI thread.
+    void start_tray();
+    void show_window();
+    void close();
+    void quit_app();
+
+    // The form (window/build_ui.cpp).
+    void build_ui();
+    void on_printer_selected();
+    void select_operation(const std::string& operation);
+    void toggle_login_fields();
+    void toggle_ftp_fields();
+
+    // The run request (window/run_request.cpp).
+    void start_operation(const std::string& operation);
+    void start();
+    void worker(RunValues values);
+    void set_operation_buttons_enabled(bool enabled);
+
+    // The embedded FTP receiver (app_receiver.cpp). GUI thread.
+    void start_embedded_ftp();
+    void stop_embedded_ftp();
+    void choose_ftp_folder();
+
+    // --- state, as the constructor leaves it ---
+    gui::Window& root;
+    gui::Toolkit& toolkit;
+    const AppOptions options;
+    LogQueue logs;
+    FormValues vars;
+    SettingsMap settings;
+    std::vector<PrinterInfo> printers;
+    // The running receiver, or empty. It owns its serving thread (no separate ftp_thread).
+    std::unique_ptr<EmbeddedReceiver> ftp_server;
+    std::shared_ptr<gui::TrayIcon> tray_icon;
+    std::shared_ptr<LoopbackListener> activation_socket;
+
+    // --- the form's widgets and values (build_ui) ---
+    std::string printer_var;
+    gui::ComboBox* printer_combo = nullptr;
+    gui::Field* recent_ftp_server = nullptr;
+    gui::CheckBox* login_custom = nullptr;
+    gui::Grid* login_frame = nullptr;
+    gui::Field* login_id = nullptr;
+    gui::Field* login_password = nullptr;
+    gui::CheckBox* ftp_custom = nullptr;
+    gui::Grid* ftp_frame = nullptr;
+    gui::Field* ftp_user = nullptr;
+    gui::Field* ftp_password = nullptr;
+    // In the order "추가", "수정", "삭제".
+    std::vector<std::pair<std::string, gui::Button*>> operation_buttons;
+    gui::TextBox* log_text = nullptr;
+};
