@@ -1,0 +1,229 @@
+#pragma once
+// Drives a Chromium-family browser (Edge by default) over the DevTools protocol on the
+// browser's own pipe; no debugging port is opened.
+//
+// Handles (Facility, Browser, Context, Page, Frame, Locator) are cheap values that share
+// their browser's session; copies refer to the same thing. Locators and frames are lazy:
+// they say how to find an element and are resolved afresh, down the whole chain, at
+// every action, so they survive documents that load again and elements that are replaced.
+//
+// Every call is synchronous and has a time limit. Failures throw browser::Error, whose
+// text names the action, the locator, the limit and what was last seen. Values given to
+// fill() never appear in an error text: they may be passwords.
+//
+// Calls on one browser are meant for one thread at a time; a dialog handler runs on the
+// thread that is waiting inside a call (an action or wait_for_timeout).
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace browser {
+
+namespace detail {
+struct FacilityCore;
+struct BrowserCore;
+struct ContextCore;
+struct PageCore;
+struct DialogCore;
+struct Step;
+}  // namespace detail
+
+class Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using Timeout = std::optional<std::chrono::milliseconds>;  // empty: the default limit
+
+constexpr std::chrono::milliseconds DEFAULT_TIMEOUT{30000};
+
+struct LaunchOptions {
+    // "msedge" searches for Edge (on Linux falling back to Chromium or Chrome);
+    // "chromium" and "chrome" search for those.
+    std::string channel = "msedge";
+    // Overrides the search when set; so does the environment variable TAVRO_BROWSER.
+    std::filesystem::path executable;
+    bool headless = false;
+    // Limit for actions and navigation that are given none of their own, and for the launch.
+    std::chrono::milliseconds default_timeout = DEFAULT_TIMEOUT;
+    // Appended to the browser's command line (never put secrets here).
+    std::vector<std::string> extra_arguments;
+};
+
+// Implicit roles follow the HTML elements as browsers map them (a[href] is a link,
+// button and input type=button|submit|reset|image are buttons, ...); an explicit role
+// attribute wins.
+enum class Role { link, button, checkbox, radio, rowheader, columnheader, listitem, textbox, heading };
+
+class Locator;
+class Frame;
+class Dialog;
+
+using DialogHandler = std::function<void(Dialog&)>;
+
+class Dialog {
+public:
+    std::string type() const;     // "alert", "confirm", "prompt" or "beforeunload"
+    std::string message() const;
+    void accept(const std::string& prompt_text = {});
+    void dismiss();
+    bool handled() const;
+
+    explicit Dialog(std::shared_ptr<detail::DialogCore> core);
+
+private:
+    std::shared_ptr<detail::DialogCore> core_;
+};
+
+// What the locate functions of a page, a frame and a locator have in common.
+class Locator {
+public:
+    // Descendants matching a CSS selector.
+    Locator locator(const std::string& css) const;
+    // Elements of this role whose accessible name matches; empty name: any name.
+    Locator get_by_role(Role role, const std::string& name = {}, bool exact = false) const;
+    // The innermost elements whose text matches.
+    Locator get_by_text(const std::string& text, bool exact = false) const;
+    // Elements whose title attribute matches.
+    Locator get_by_title(const std::string& text, bool exact = false) const;
+    // Keeps the matches whose text contains the given text (loose matching).
+    Locator filter_has_text(const std::string& text) const;
+    // The first match in document order; lifts the rule that one element must match.
+    Locator first() const;
+    // The document of this frame or iframe element.
+    Frame content_frame() const;
+
+    // Number of matches right now; does not wait.
+    int count() const;
+
+    // Waits until exactly one element matches and it is visible, stable, enabled and
+    // receives the click at its centre; then clicks it with real mouse events.
+    void click(Timeout timeout = std::nullopt) const;
+    // Focuses the field and replaces its whole value (empty text empties it).
+    void fill(const std::string& value, Timeout timeout = std::nullopt) const;
+    // Ticks a checkbox or radio button unless it is ticked already, then verifies it.
+    void check(Timeout timeout = std::nullopt) const;
+    void wait_for_visible(Timeout timeout = std::nullopt) const;
+
+    // Waiting reads, for tests and checks of the page's state.
+    std::string text_content(Timeout timeout = std::nullopt) const;
+    std::string input_value(Timeout timeout = std::nullopt) const;
+    bool is_checked(Timeout timeout = std::nullopt) const;
+    // Does not wait: false when nothing matches.
+    bool is_visible() const;
+
+    // Readable form for messages, e.g.  link "로그인" inside frame title "머리글 영역"
+    std::string describe() const;
+
+    Locator(std::shared_ptr<detail::PageCore> page, std::vector<detail::Step> steps);
+    ~Locator();
+    Locator(const Locator&);
+    Locator& operator=(const Locator&);
+    Locator(Locator&&) noexcept;
+    Locator& operator=(Locator&&) noexcept;
+
+private:
+    Locator with(detail::Step step) const;
+    std::shared_ptr<detail::PageCore> page_;
+    std::vector<detail::Step> steps_;
+    friend class Frame;
+};
+
+// A lazy handle on the document inside a frame element.
+class Frame {
+public:
+    Locator locator(const std::string& css) const;
+    Locator get_by_role(Role role, const std::string& name = {}, bool exact = false) const;
+    Locator get_by_text(const std::string& text, bool exact = false) const;
+    Locator get_by_title(const std::string& text, bool exact = false) const;
+    std::string describe() const;
+
+    explicit Frame(Locator frame_element);
+
+private:
+    Locator root_;  // the frame element followed by the step into its document
+};
+
+class Page {
+public:
+    // Returns once the main frame's load event has fired. A navigation error (refused
+    // connection, unknown host, bad address) throws with the browser's text and the URL.
+    void navigate(const std::string& url, Timeout timeout = std::nullopt);
+    std::string url() const;
+
+    Locator locator(const std::string& css) const;
+    Locator get_by_role(Role role, const std::string& name = {}, bool exact = false) const;
+    Locator get_by_text(const std::string& text, bool exact = false) const;
+    Locator get_by_title(const std::string& text, bool exact = false) const;
+
+    // Pauses; dialogs keep being delivered meanwhile.
+    void wait_for_timeout(std::chrono::milliseconds duration);
+    // The next dialog of the page or any of its frames goes to the handler, which is then
+    // removed. A dialog the handler leaves open is dismissed after it returns; dialogs
+    // that find no handler are dismissed.
+    void once_dialog(DialogHandler handler);
+
+    // Evaluates a JavaScript expression in the page's own world; the result as JSON text.
+    std::string evaluate(const std::string& expression);
+
+    void set_default_timeout(std::chrono::milliseconds timeout);
+    void close();
+
+    explicit Page(std::shared_ptr<detail::PageCore> core);
+
+private:
+    std::shared_ptr<detail::PageCore> core_;
+};
+
+// An isolated browser context: no cookies, storage or logins shared with anything else.
+class Context {
+public:
+    Page new_page();
+    // Closes its pages too. Closing twice is harmless.
+    void close();
+
+    explicit Context(std::shared_ptr<detail::ContextCore> core);
+
+private:
+    std::shared_ptr<detail::ContextCore> core_;
+};
+
+class Browser {
+public:
+    Context new_context();
+    // Asks the browser to close, waits a bounded time for the process to end, then kills
+    // it; removes the temporary profile. Closing twice is harmless. Also done when the
+    // last handle goes away.
+    void close();
+    bool is_connected() const;
+    std::string version() const;  // product/version as the browser reports it
+
+    explicit Browser(std::shared_ptr<detail::BrowserCore> core);
+
+private:
+    std::shared_ptr<detail::BrowserCore> core_;
+};
+
+class Facility {
+public:
+    static Facility start();
+    // Throws when no browser is found (the text lists the names and places tried) or
+    // the browser does not answer in time.
+    Browser launch(const LaunchOptions& options = {});
+    // Closes every browser this facility launched that is still open.
+    void stop();
+
+    explicit Facility(std::shared_ptr<detail::FacilityCore> core);
+
+private:
+    std::shared_ptr<detail::FacilityCore> core_;
+};
+
+}  // namespace browser
