@@ -1,0 +1,65 @@
+#include "environment/settings.h"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+
+std::filesystem::path SETTINGS_FILE = settings_file_location();
+
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+}  // namespace
+
+SettingsMap load_settings(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return SettingsMap::object();
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return SettingsMap::object();
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad()) return SettingsMap::object();
+    const std::string text = content.str();
+    // The JSON reader would skip a byte-order mark; the file format has none.
+    if (text.starts_with(BYTE_ORDER_MARK) || !platform::is_valid_utf8(text)) return SettingsMap::object();
+    auto parsed = SettingsMap::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded() || !parsed.is_object()) return SettingsMap::object();
+    return parsed;
+}
+
+std::string format_settings(const SettingsMap& settings) {
+    const std::string lf = settings.dump(2, ' ', /*ensure_ascii=*/false, nlohmann::json::error_handler_t::strict);
+    // Raw line feeds occur only between members: inside strings they are escaped.
+    std::string crlf;
+    crlf.reserve(lf.size() + lf.size() / 16);
+    for (char c : lf) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+void save_settings(const SettingsMap& settings, const std::filesystem::path& file) {
+    const std::string content = format_settings(settings.is_object() ? settings : SettingsMap::object());
+    const auto folder = file.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            throw std::runtime_error("cannot create folder " + platform::path_to_utf8(folder) + ": " + ec.message());
+        }
+    }
+    platform::replace_file_atomically(file, content);
+}
+
+std::string settings_text(const SettingsMap& settings, std::string_view key, std::string_view fallback) {
+    if (settings.is_object()) {
+        auto it = settings.find(key);
+        if (it != settings.end() && it->is_string()) return it->get<std::string>();
+    }
+    return std::string(fallback);
+}

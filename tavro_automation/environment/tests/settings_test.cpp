@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "environment/settings.h"
+#include "platform/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void write_bytes(const fs::path& p, std::string_view bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("tavro-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        file = folder / "Tavro" / "tavro_settings.json";
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path folder;
+    fs::path file;
+};
+
+TEST_F(SettingsFile, WritesTheExactBytes) {
+    struct Case { const char* what; SettingsMap map; std::string bytes; };
+    SettingsMap three;
+    three["last_ftp_server"] = "192.168.0.7";
+    three["last_entry_name"] = "스캔PC";
+    three["ftp_folder"] = "C:\\Scan";
+    SettingsMap awkward;
+    awkward["last_entry_name"] = "say \"hi\"\t\x01\x1f\n/";
+    SettingsMap extras = SettingsMap::parse(
+        R"({"zeta": 1, "ftp_folder": "D:\\받은 스캔", "list": [1, 2.5, true, null, [], {}, ["a", {"b": false}]], "obj": {"x": {}}})");
+    extras["last_entry_name"] = "new";
+    const Case cases[] = {
+        {"empty map", SettingsMap::object(), "{}"},
+        {"the three keys", three,
+         "{\r\n  \"last_ftp_server\": \"192.168.0.7\",\r\n  \"last_entry_name\": \"스캔PC\",\r\n"
+         "  \"ftp_folder\": \"C:\\\\Scan\"\r\n}"},
+        {"escapes", awkward, "{\r\n  \"last_entry_name\": \"say \\\"hi\\\"\\t\\u0001\\u001f\\n/\"\r\n}"},
+        {"extra keys kept in place", extras,
+         "{\r\n  \"zeta\": 1,\r\n  \"ftp_folder\": \"D:\\\\받은 스캔\",\r\n  \"list\": [\r\n    1,\r\n    2.5,\r\n"
+         "    true,\r\n    null,\r\n    [],\r\n    {},\r\n    [\r\n      \"a\",\r\n      {\r\n        \"b\": false\r\n"
+         "      }\r\n    ]\r\n  ],\r\n  \"obj\": {\r\n    \"x\": {}\r\n  },\r\n  \"last_entry_name\": \"new\"\r\n}"},
+    };
+    for (const auto& c : cases) {
+        save_settings(c.map, file);
+        EXPECT_EQ(c.bytes, read_bytes(file)) << c.what;
+        EXPECT_EQ(c.map, load_settings(file)) << c.what;
+    }
+}
+
+TEST_F(SettingsFile, NewKeysFollowInTheOrderFirstSet) {
+    SettingsMap map = load_settings(file);  // absent: empty
+    map["last_ftp_server"] = "";
+    map["last_entry_name"] = "";
+    map["ftp_folder"] = "x";
+    map["last_entry_name"] = "again";
+    save_settings(map, file);
+    EXPECT_EQ("{\r\n  \"last_ftp_server\": \"\",\r\n  \"last_entry_name\": \"again\",\r\n  \"ftp_folder\": \"x\"\r\n}",
+              read_bytes(file));
+}
+
+TEST_F(SettingsFile, BrokenFilesLoadAsEmptyAndStayUntouched) {
+    struct Case { const char* what; std::string bytes; };
+    const Case cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF{\"last_entry_name\": \"a\"}"},
+        {"cut off", "{\"last_entry_name\": \"a"},
+        {"invalid UTF-8", "{\"last_entry_name\": \"\xB5\xB5\"}"},
+        {"not JSON", "last_entry_name=a"},
+        {"top level not an object", "[\"last_entry_name\"]"},
+        {"empty", ""},
+    };
+    fs::create_directories(file.parent_path());
+    for (const auto& c : cases) {
+        write_bytes(file, c.bytes);
+        EXPECT_EQ(SettingsMap::object(), load_settings(file)) << c.what;
+        EXPECT_EQ(c.bytes, read_bytes(file)) << c.what;
+    }
+    EXPECT_EQ(SettingsMap::object(), load_settings(folder / "absent.json"));
+    EXPECT_EQ(SettingsMap::object(), load_settings(file.parent_path()));  // a folder in its place
+}
+
+TEST_F(SettingsFile, AcceptsAnyLineEnds) {
+    fs::create_directories(file.parent_path());
+    write_bytes(file, "{\n\"a\": 1,\r\n\"ftp_folder\": 5}");
+    auto map = load_settings(file);
+    EXPECT_EQ(1, map["a"]);
+    // A known key that does not hold text reads as absent but stays in the map.
+    EXPECT_EQ("C:\\Scan", settings_text(map, "ftp_folder", "C:\\Scan"));
+    EXPECT_EQ(5, map["ftp_folder"]);
+}
+
+TEST_F(SettingsFile, FailedSaveReportsAndKeepsTheOldFile) {
+    SettingsMap map;
+    map["last_entry_name"] = "old";
+    save_settings(map, file);
+    const std::string before = read_bytes(file);
+
+    // The file's place is taken by a folder that cannot be replaced.
+    auto blocked = folder / "blocked.json";
+    fs::create_directories(blocked / "content");
+    EXPECT_THROW(save_settings(map, blocked), std::runtime_error);
+    EXPECT_TRUE(fs::is_directory(blocked / "content"));
+
+    // The settings folder's place is taken by a file.
+    auto occupied = folder / "occupied";
+    write_bytes(occupied, "x");
+    try {
+        save_settings(map, occupied / "tavro_settings.json");
+        ADD_FAILURE() << "save into a file succeeded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("occupied")) << e.what();
+    }
+    EXPECT_EQ(before, read_bytes(file));
+}
+
+TEST(SettingsLocation, FollowsLocalAppData) {
+    const auto saved = platform::environment_variable("LOCALAPPDATA");
+#ifdef _WIN32
+    _wputenv_s(L"LOCALAPPDATA", L"C:\\Users\\me\\AppData\\Local");
+    EXPECT_EQ(fs::path(L"C:\\Users\\me\\AppData\\Local\\Tavro\\tavro_settings.json"), settings_file_location());
+    if (saved) _wputenv_s(L"LOCALAPPDATA", fs::path(platform::utf8_to_path(*saved)).c_str());
+    EXPECT_EQ("C:\\Scan", default_receive_folder());
+#else
+    setenv("LOCALAPPDATA", "", 1);
+    EXPECT_EQ(fs::path("Tavro/tavro_settings.json"), settings_file_location());
+    unsetenv("LOCALAPPDATA");
+    setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
+    EXPECT_EQ(fs::path("/tmp/cfg/Tavro/tavro_settings.json"), settings_file_location());
+    unsetenv("XDG_CONFIG_HOME");
+    const auto home = platform::environment_variable("HOME");
+    setenv("HOME", "/home/user", 1);
+    EXPECT_EQ(fs::path("/home/user/.config/Tavro/tavro_settings.json"), settings_file_location());
+    EXPECT_EQ("/home/user/Scan", default_receive_folder());
+    if (home) setenv("HOME", home->c_str(), 1);
+    if (saved) setenv("LOCALAPPDATA", saved->c_str(), 1);
+#endif
+}
+
+}  // namespace
