@@ -1,0 +1,80 @@
+#pragma once
+// An icon in the desktop's notification area (the system tray) with a context menu.
+//
+// Menu actions never run on the tray's own thread: the icon hands each chosen action
+// to the caller's post function, which runs it on the caller's GUI thread. So the
+// library needs to know nothing about the program that uses it.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tray {
+
+using Action = std::function<void()>;
+// Hands a call to the GUI thread; may be called from any thread and must not block.
+using PostFunction = std::function<void(Action)>;
+
+struct MenuItem {
+    std::string text;  // UTF-8
+    Action action;
+};
+
+struct TrayIconOptions {
+    std::string identifier;
+    std::string title;  // shown when the pointer rests on the icon
+    // Read as an icon when it exists; otherwise (also when empty or unreadable) the
+    // icon is a white 64x64 square.
+    std::filesystem::path image_file;
+    // Always enabled, unchecked, no separator and no default item.
+    std::vector<MenuItem> menu;
+    PostFunction post;
+};
+
+class TrayIcon {
+public:
+    virtual ~TrayIcon() = default;
+    // Removes the icon from the notification area and ends its loop. Any thread;
+    // harmless when repeated. The icon is gone when this returns.
+    virtual void stop() = 0;
+    virtual bool stopped() const = 0;
+};
+
+class TrayUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The platform's own tray icon, shown when this returns.
+// Windows: a hidden window on a thread of the icon's own owns the icon and runs its
+// message loop; the icon comes back when Explorer restarts. Linux: an AppIndicator on the
+// GTK main loop, so call it on the GUI thread after GTK is initialised.
+// Throws TrayUnavailable when there is no notification area to show it in, or the icon
+// cannot be set up (the text says why).
+std::shared_ptr<TrayIcon> make_native_tray_icon(TrayIconOptions options);
+
+// A tray icon that draws nothing, for tests: it keeps the options and lets a test
+// choose menu items, which post their actions exactly like a real icon.
+class HeadlessTrayIcon : public TrayIcon {
+public:
+    explicit HeadlessTrayIcon(TrayIconOptions options);
+
+    void stop() override;
+    bool stopped() const override;
+
+    const TrayIconOptions& options() const { return given; }
+    std::vector<std::string> menu_texts() const;
+    // Posts the action of the item with this text; throws std::out_of_range when the
+    // menu has no such item or the icon has been stopped.
+    void choose(const std::string& text);
+
+private:
+    TrayIconOptions given;
+    std::atomic<bool> is_stopped{false};
+};
+
+}  // namespace tray
