@@ -11,8 +11,10 @@
 //   window/build_ui.cpp        the form
 //   window/run_request.cpp     the operation buttons' run request
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +29,9 @@
 
 class EmbeddedReceiver;
 class LoopbackListener;
-namespace gui {
+namespace tray {
 class TrayIcon;
+struct TrayIconOptions;
 }
 
 // What differs between the program and its tests. The program uses the defaults;
@@ -43,6 +46,12 @@ struct AppOptions {
     std::string device_host;
     // How each run starts its browser.
     VisitOptions visit_options;
+    // Port of the activation listener; empty: instance_channel().port (51723 unless a
+    // test moves it). 0 binds any free port (read it from activation_socket->port()).
+    std::optional<std::uint16_t> activation_port;
+    // Makes the tray icon; empty: the platform's own (tray::make_native_tray_icon).
+    // Tests hand in a tray::HeadlessTrayIcon.
+    std::function<std::shared_ptr<tray::TrayIcon>(tray::TrayIconOptions)> make_tray_icon;
 };
 
 class App {
@@ -63,7 +72,9 @@ public:
 
     // Activation channel (app_activation.cpp).
     void start_activation_server();
-    void activation_loop();
+    // The listener thread's body; it holds its own reference to the listening socket,
+    // so quit_app can close and drop activation_socket at any moment.
+    void activation_loop(std::shared_ptr<LoopbackListener> listener);
 
     // Window visibility and quitting (app_tray.cpp). GUI thread.
     void start_tray();
@@ -99,7 +110,7 @@ public:
     std::vector<PrinterInfo> printers;
     // The running receiver, or empty. It owns its serving thread (no separate ftp_thread).
     std::unique_ptr<EmbeddedReceiver> ftp_server;
-    std::shared_ptr<gui::TrayIcon> tray_icon;
+    std::shared_ptr<tray::TrayIcon> tray_icon;
     std::shared_ptr<LoopbackListener> activation_socket;
 
     // --- the form's widgets and values (build_ui) ---
