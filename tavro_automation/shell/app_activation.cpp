@@ -1,6 +1,51 @@
 // The activation channel: a later start of Tavro asks this one to show its window.
+// Each accepted connection is one request; its bytes are read and not looked at.
 #include "shell/app.h"
 
-void App::start_activation_server() {}
+#include <chrono>
+#include <thread>
 
-void App::activation_loop() {}
+#include "shell/loopback_socket.h"
+#include "shell/single_instance.h"
+
+namespace {
+
+constexpr int ACTIVATION_BACKLOG = 2;
+// How long one accept waits before the loop looks again whether it was closed.
+constexpr std::chrono::milliseconds ACCEPT_WAIT{500};
+// A second instance sends at once; a client that stays silent longer is let go.
+constexpr std::chrono::milliseconds RECEIVE_LIMIT{1000};
+constexpr std::size_t MAX_REQUEST_BYTES = 32;
+
+}  // namespace
+
+// Any failure leaves the program without the channel, silently: no thread, no log line.
+void App::start_activation_server() {
+    try {
+        std::uint16_t port = options.activation_port ? *options.activation_port : instance_channel().port;
+        activation_socket = std::make_shared<LoopbackListener>(port, ACTIVATION_BACKLOG);
+        std::thread([this, listener = activation_socket] { activation_loop(listener); }).detach();
+    } catch (const std::exception&) {
+        activation_socket.reset();
+    }
+}
+
+// Only the listening socket's own failure, or its closing at quit, ends the loop. A
+// client that resets or never sends costs at most RECEIVE_LIMIT and still counts as a
+// request, since the connection itself is the request.
+void App::activation_loop(std::shared_ptr<LoopbackListener> listener) {
+    try {
+        while (!listener->is_closed()) {
+            auto connection = listener->accept_for(ACCEPT_WAIT);
+            if (!connection) continue;
+            try {
+                connection->receive_once(MAX_REQUEST_BYTES, RECEIVE_LIMIT);
+            } catch (const SocketError&) {
+            }
+            connection.reset();
+            toolkit.post([this] { show_window(); });
+        }
+    } catch (...) {
+        // The listening socket failed or was closed: the listener ends, silently.
+    }
+}
