@@ -1,0 +1,24 @@
+#pragma once
+// The uninstall entry under HKEY_LOCAL_MACHINE, always in the 64-bit registry view
+// (the programs are 64-bit, and a 32-bit helper must not land in WOW6432Node).
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace setup {
+
+// Creates or opens the key and sets each value as REG_SZ, in the given order.
+// Throws std::runtime_error naming the key or the value and the system's reason.
+void write_uninstall_key(const std::vector<std::pair<std::string, std::string>>& values);
+
+// The InstallLocation the installer recorded; empty when the key or the value is absent
+// or unreadable.
+std::optional<std::string> recorded_install_location();
+
+// Deletes the key with its values. A key that is not there is no error (returns false).
+// Throws std::runtime_error when the key exists but cannot be deleted.
+bool delete_uninstall_key();
+
+}  // namespace setup

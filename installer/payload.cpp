@@ -1,0 +1,114 @@
+#include "payload.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "windows_error.h"
+
+namespace installer {
+namespace {
+
+constexpr const char* PAYLOAD_FOLDER = "payload";
+
+// Resource names of the embedded copies; the build writes the same names into the
+// installer's resource script (installer/CMakeLists.txt).
+struct EmbeddedFile {
+    const char* file_name;
+    const wchar_t* resource_name;
+};
+constexpr EmbeddedFile EMBEDDED_FILES[] = {
+    {"Tavro.exe", L"PAYLOAD_TAVRO_EXE"},
+    {"uninstall.exe", L"PAYLOAD_UNINSTALL_EXE"},
+    {"tavro_icon.ico", L"PAYLOAD_TAVRO_ICON_ICO"},
+};
+
+const wchar_t* resource_name_of(const std::string& file_name) {
+    for (const auto& file : EMBEDDED_FILES) {
+        if (file_name == file.file_name) return file.resource_name;
+    }
+    return nullptr;
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h) : h(h) {}
+    ~FileHandle() {
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    HANDLE get() const { return h; }
+    bool valid() const { return h != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h;
+};
+
+void write_file(const std::filesystem::path& path, const void* data, DWORD size) {
+    const auto fail = [&](const std::string& reason) {
+        throw std::runtime_error("설치 파일을 임시 폴더에 풀 수 없습니다: " + platform::path_to_utf8(path) + ": " + reason);
+    };
+    FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) fail(setup::last_windows_error_text());
+    DWORD written = 0;
+    if (size > 0 && (!WriteFile(file.get(), data, size, &written, nullptr) || written != size)) {
+        fail(setup::last_windows_error_text());
+    }
+}
+
+// A folder of our own under TEMP for the unpacked copies of this run.
+std::filesystem::path make_unpack_folder() {
+    wchar_t temp[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    if (n == 0 || n > MAX_PATH) {
+        throw std::runtime_error("임시 폴더를 찾을 수 없습니다: " + setup::last_windows_error_text());
+    }
+    auto folder = std::filesystem::path(temp) / ("tavro-setup-" + std::to_string(GetCurrentProcessId()));
+    std::error_code error;
+    std::filesystem::create_directories(folder / PAYLOAD_FOLDER, error);
+    if (error) {
+        throw std::runtime_error("임시 폴더를 만들 수 없습니다: " + platform::path_to_utf8(folder) + ": " + error.message());
+    }
+    return folder;
+}
+
+}  // namespace
+
+Payload::Payload() {
+    auto beside = platform::program_folder();
+    std::error_code error;
+    from_embedded_copies = !std::filesystem::is_directory(beside / PAYLOAD_FOLDER, error);
+    if (!from_embedded_copies) resource_directory = beside;
+}
+
+Payload::~Payload() {
+    if (from_embedded_copies && !resource_directory.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(resource_directory, ignored);
+    }
+}
+
+std::filesystem::path Payload::resource(const std::string& name) {
+    if (!from_embedded_copies) return resource_directory / PAYLOAD_FOLDER / platform::utf8_to_path(name);
+
+    if (resource_directory.empty()) resource_directory = make_unpack_folder();
+    auto path = resource_directory / PAYLOAD_FOLDER / platform::utf8_to_path(name);
+    if (std::filesystem::exists(path)) return path;
+
+    const wchar_t* resource_name = resource_name_of(name);
+    HRSRC found = resource_name ? FindResourceW(nullptr, resource_name, RT_RCDATA) : nullptr;
+    if (!found) return path;  // not built in: the copy step reports the missing file
+    HGLOBAL loaded = LoadResource(nullptr, found);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data) {
+        throw std::runtime_error("설치 파일 '" + name + "'을(를) 읽을 수 없습니다: " + setup::last_windows_error_text());
+    }
+    write_file(path, data, SizeofResource(nullptr, found));
+    return path;
+}
+
+}  // namespace installer
