@@ -12,8 +12,10 @@
 //   window/run_request.cpp     the operation buttons' run request
 
 #include <cstdint>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <optional>
 #include <string>
 #include <utility>

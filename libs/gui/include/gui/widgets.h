@@ -31,7 +31,7 @@ struct Cell {
     int column = 0;
     int row_span = 1;
     int column_span = 1;
-    Padding padding;
+    Padding padding = {};
     Align horizontal = Align::Start;
     Align vertical = Align::Center;
     int width_chars = 0;  // 0: the widget's natural width

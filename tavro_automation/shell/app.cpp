@@ -1,0 +1,60 @@
+// App's constructor and the log channel.
+#include "shell/app.h"
+
+#include <chrono>
+#include <system_error>
+
+#include "receiver/embedded_ftp.h"
+#include "shell/icon_file.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds LOG_PUMP_INTERVAL{100};
+constexpr std::chrono::milliseconds TRAY_DELAY{200};
+constexpr int WINDOW_WIDTH = 440;
+constexpr int WINDOW_HEIGHT = 560;
+
+}  // namespace
+
+App::App(gui::Window& root, AppOptions options)
+    : root(root), toolkit(root.toolkit()), options(std::move(options)) {
+    root.set_title("Tavro");
+    root.set_size(WINDOW_WIDTH, WINDOW_HEIGHT);
+    // A missing or unreadable icon is no error: the window keeps the toolkit's own.
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(icon_file(), ignored)) root.set_icon(icon_file());
+
+    settings = load_settings();
+    printers = this->options.printer_query ? this->options.printer_query() : installed_printers();
+
+    build_ui();
+    start_embedded_ftp();
+    start_activation_server();
+    toolkit.after(LOG_PUMP_INTERVAL, [this] { read_logs(); });
+    root.on_close_request([this] { close(); });
+    // A tray that cannot be made ends only this call; the program runs on without it.
+    toolkit.after(TRAY_DELAY, [this] {
+        try {
+            start_tray();
+        } catch (...) {
+        }
+    });
+}
+
+App::~App() = default;
+
+void App::write_log(const std::string& message) { logs.push(message); }
+
+LogCallback App::log_callback() {
+    return [this](const std::string& message) { write_log(message); };
+}
+
+void App::read_logs() {
+    bool appended = false;
+    while (auto message = logs.pop()) {
+        log_text->append(*message + "\n");
+        appended = true;
+    }
+    if (appended) log_text->scroll_to_end();
+    toolkit.after(LOG_PUMP_INTERVAL, [this] { read_logs(); });
+}

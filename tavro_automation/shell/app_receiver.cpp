@@ -1,0 +1,25 @@
+// The embedded FTP receiver as the window drives it: started once with the form's
+// port and folder, restarted only when a folder is chosen with "찾기".
+#include "receiver/embedded_ftp.h"
+#include "shell/app.h"
+
+void App::start_embedded_ftp() {
+    auto receiver = std::make_unique<EmbeddedReceiver>(log_callback());
+    // start() logs the outcome either way.
+    if (receiver->start(vars.get("ftp_port"), vars.get("ftp_folder"), vars.get("ftp_server")))
+        ftp_server = std::move(receiver);
+}
+
+void App::stop_embedded_ftp() {
+    if (!ftp_server) return;
+    ftp_server->stop();
+    ftp_server.reset();
+}
+
+void App::choose_ftp_folder() {
+    auto folder = root.choose_folder("FTP 저장 폴더 선택");
+    if (!folder) return;
+    stop_embedded_ftp();
+    vars.set("ftp_folder", *folder);
+    start_embedded_ftp();
+}

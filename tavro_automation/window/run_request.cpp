@@ -1,0 +1,85 @@
+// A press of "추가", "수정" or "삭제": the form becomes one run record, three values
+// are remembered, the user confirms, and a worker thread runs the device visit.
+#include <exception>
+#include <system_error>
+#include <thread>
+
+#include "environment/settings.h"
+#include "shell/app.h"
+#include "window/login_defaults.h"
+
+namespace {
+
+constexpr char MISSING_INPUT_TITLE[] = "입력 확인";
+constexpr char MISSING_INPUT_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
+constexpr char CONFIRM_TITLE[] = "실행 확인";
+
+}  // namespace
+
+void App::start_operation(const std::string& operation) {
+    select_operation(operation);
+    start();
+}
+
+void App::start() {
+    // The record is a snapshot of the form as it is now; later edits do not reach it.
+    RunValues values;
+    values.url = vars.get("url");
+    values.entry_name = vars.get("entry_name");
+    values.ftp_server = vars.get("ftp_server");
+    values.ftp_port = vars.get("ftp_port");
+    values.operation = vars.get("operation");
+    values.ftp_folder = vars.get("ftp_folder");
+    const bool typed_login = login_custom->checked();
+    values.login_id = typed_login ? login_id->text() : default_login_id(settings);
+    values.login_password = typed_login ? login_password->text() : default_login_password(settings);
+    const bool typed_ftp_user = ftp_custom->checked();
+    values.ftp_user = typed_ftp_user ? ftp_user->text() : "anonymous";
+    values.ftp_password = typed_ftp_user ? ftp_password->text() : "";
+
+    settings["last_ftp_server"] = values.ftp_server;
+    settings["last_entry_name"] = values.entry_name;
+    settings["ftp_folder"] = values.ftp_folder;
+    recent_ftp_server->set_text(values.ftp_server);
+
+    // A failed save ends the request, but says why: otherwise the press would seem to do
+    // nothing at all. The map keeps the new values for the next save.
+    try {
+        save_settings(settings);
+    } catch (const std::exception& e) {
+        write_log(std::string("설정 저장 실패: ") + e.what());
+        return;
+    }
+
+    if (values.url.empty() || values.login_id.empty() || values.entry_name.empty()) {
+        root.show_message(gui::MessageKind::Warning, MISSING_INPUT_TITLE, MISSING_INPUT_TEXT);
+        return;
+    }
+    const std::string question = "'" + values.entry_name + "' 주소록을 " + values.operation + "하시겠습니까?";
+    if (!root.ask_yes_no(CONFIRM_TITLE, question)) return;
+
+    set_operation_buttons_enabled(false);
+    try {
+        std::thread([this, values = std::move(values)]() mutable { worker(std::move(values)); }).detach();
+    } catch (const std::system_error& e) {
+        write_log(std::string("오류: 작업 스레드를 시작하지 못했습니다: ") + e.what());
+        set_operation_buttons_enabled(true);
+    }
+}
+
+void App::worker(RunValues values) {
+    // automate reports its own failures; this only keeps an escaped one from leaving
+    // the buttons disabled for good.
+    try {
+        automate(values, log_callback(), options.visit_options);
+    } catch (const std::exception& e) {
+        write_log(std::string("오류: ") + e.what());
+    } catch (...) {
+        write_log("오류: 알 수 없는 오류");
+    }
+    toolkit.post([this] { set_operation_buttons_enabled(true); });
+}
+
+void App::set_operation_buttons_enabled(bool enabled) {
+    for (auto& [operation, button] : operation_buttons) button->set_enabled(enabled);
+}
