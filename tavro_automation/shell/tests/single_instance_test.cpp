@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "shell/loopback_socket.h"
+#include "shell/single_instance.h"
+#include "test_environment.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A lock name no other test run (and no real Tavro) uses.
+std::string private_lock_name(const char* what) {
+    return std::string("Local\\TavroTest_") + what + "_" + std::to_string(Clock::now().time_since_epoch().count());
+}
+
+TEST(SingleInstance, SecondClaimOfTheLockSendsShowToTheFirstInstancesListener) {
+    LoopbackListener listener(0, 2);
+    InstanceChannel channel{private_lock_name("signal"), listener.port()};
+
+    EXPECT_FALSE(signal_running_instance(channel)) << "the first claim makes this the first instance";
+
+    auto second = std::async(std::launch::async, [&] { return signal_running_instance(channel); });
+    auto connection = listener.accept_for(2s);
+    ASSERT_TRUE(connection.has_value());
+    EXPECT_EQ("show", connection->receive_once(32, 1s));
+    EXPECT_TRUE(second.get());
+}
+
+TEST(SingleInstance, SecondInstanceEndsWithinAboutASecondWhenNobodyListens) {
+    std::uint16_t free_port;
+    {
+        LoopbackListener probe(0, 1);
+        free_port = probe.port();
+    }
+    InstanceChannel channel{private_lock_name("nobody"), free_port};
+    ASSERT_FALSE(signal_running_instance(channel));
+
+    auto started = Clock::now();
+    EXPECT_TRUE(signal_running_instance(channel));
+    EXPECT_LT(Clock::now() - started, 1500ms);
+}
+
+TEST(SingleInstance, ChannelComesFromTheEnvironmentOnlyWhenItHoldsAPort) {
+    struct Case {
+        std::optional<std::string> value;
+        std::uint16_t port;
+        std::string lock_name;
+    };
+    const std::string product = INSTANCE_LOCK_NAME;
+    const Case cases[] = {
+        {std::nullopt, 51723, product},
+        {"51800", 51800, product + "_51800"},
+        {"1", 1, product + "_1"},
+        {"65535", 65535, product + "_65535"},
+        {"", 51723, product},
+        {"0", 51723, product},
+        {"65536", 51723, product},
+        {"51800x", 51723, product},
+        {"-5", 51723, product},
+        {"port", 51723, product},
+    };
+    for (const auto& c : cases) {
+        ScopedEnvironment variable("TAVRO_ACTIVATION_PORT", c.value);
+        InstanceChannel channel = instance_channel();
+        EXPECT_EQ(c.port, channel.port) << c.value.value_or("(unset)");
+        EXPECT_EQ(c.lock_name, channel.lock_name) << c.value.value_or("(unset)");
+    }
+}
+
+TEST(LoopbackListener, CloseFromAnotherThreadEndsAWaitingAcceptAndFreesThePortAtOnce) {
+    auto listener = std::make_shared<LoopbackListener>(0, 2);
+    std::uint16_t port = listener->port();
+    auto waiting = std::async(std::launch::async, [listener] {
+        auto started = Clock::now();
+        try {
+            listener->accept_for(10s);
+        } catch (const SocketError&) {
+            return Clock::now() - started;
+        }
+        return Clock::duration::max();
+    });
+    std::this_thread::sleep_for(100ms);
+    listener->close();
+    EXPECT_TRUE(listener->is_closed());
+    EXPECT_LT(waiting.get(), 1s) << "the accept must end with an error soon after close";
+    EXPECT_NO_THROW(LoopbackListener(port, 2)) << "the port must be free once close returns";
+    EXPECT_THROW(listener->accept_for(10ms), SocketError);
+}
+
+TEST(LoopbackListener, TakenPortIsAnErrorNamingThePort) {
+    LoopbackListener first(0, 2);
+    try {
+        LoopbackListener second(first.port(), 2);
+        FAIL() << "a second listener on the same port must not start";
+    } catch (const SocketError& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("127.0.0.1:" + std::to_string(first.port())))
+            << e.what();
+    }
+}
+
+TEST(LoopbackListener, AcceptWaitsAtMostItsLimitAndReceiveTakesWhatTheClientSent) {
+    LoopbackListener listener(0, 2);
+    auto started = Clock::now();
+    EXPECT_FALSE(listener.accept_for(200ms).has_value());
+    auto waited = Clock::now() - started;
+    EXPECT_GE(waited, 150ms);
+    EXPECT_LT(waited, 1s);
+
+    struct Case {
+        std::string sent;
+        std::string received;
+    };
+    const Case cases[] = {
+        {"show", "show"},
+        {"", ""},  // connected and closed without a byte
+        {std::string(40, 'x'), std::string(32, 'x')},
+    };
+    for (const auto& c : cases) {
+        send_to_loopback(listener.port(), c.sent, 1s);
+        auto connection = listener.accept_for(1s);
+        ASSERT_TRUE(connection.has_value());
+        EXPECT_EQ(c.received, connection->receive_once(32, 1s));
+    }
+}
+
+TEST(LoopbackClient, RefusedConnectionIsAnError) {
+    std::uint16_t free_port;
+    {
+        LoopbackListener probe(0, 1);
+        free_port = probe.port();
+    }
+    EXPECT_THROW(send_to_loopback(free_port, "show", 1s), SocketError);
+}
+
+}  // namespace
