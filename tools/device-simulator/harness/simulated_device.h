@@ -1,0 +1,40 @@
+#pragma once
+// Starts the device simulator as a child process on a free loopback port, for tests.
+// The destructor ends that process (by its id) and removes the seed file.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class SimulatedDevice {
+public:
+    // seed: {"device": {"admin_password": ..., "delay_ms": ..., ...}, "entries": [...]},
+    // see the simulator's --help. Throws std::runtime_error when it does not come up
+    // within 10 s.
+    explicit SimulatedDevice(const nlohmann::json& seed = nlohmann::json::object(),
+                             const std::vector<std::string>& arguments = {});
+    ~SimulatedDevice();
+    SimulatedDevice(const SimulatedDevice&) = delete;
+    SimulatedDevice& operator=(const SimulatedDevice&) = delete;
+
+    int port() const { return bound_port; }
+    std::string url() const;       // "http://127.0.0.1:PORT/"
+    pid_t pid() const { return child; }
+
+    nlohmann::json state() const;  // GET /state
+    // POST /send-scan?entry=NAME: the device's answer, {"ok": true, "file": ...} or an error.
+    nlohmann::json send_scan(const std::string& entry_name) const;
+    // The entry of the state with that name, or null.
+    nlohmann::json entry(const std::string& name) const;
+
+private:
+    void end_child();  // SIGTERM, then SIGKILL after 5 s; removes the seed file
+
+    std::filesystem::path seed_file;
+    pid_t child = -1;
+    int bound_port = 0;
+};

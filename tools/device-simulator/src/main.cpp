@@ -1,0 +1,97 @@
+// device-simulator: the web administration pages and address book of an office printer,
+// for tests and the demo. Listens on 127.0.0.1 only; prints "listening on 127.0.0.1:PORT"
+// as its first line and serves until SIGTERM or SIGINT.
+//
+//   device-simulator [--port 0] [--seed FILE.json] [--admin-id admin] [--delay-ms 0]
+//                    [--no-modify-alert] [--confirm-on-top] [--no-delete-confirm]
+// The administrator's password comes from DEVICE_SIMULATOR_ADMIN_PASSWORD (or the seed).
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include <CLI/CLI.hpp>
+
+#include "device_server.h"
+
+namespace {
+
+// Reads {"device": {...options...}, "entries": [{...}, ...]}; throws naming the file.
+void load_seed(const std::string& file, DeviceOptions& options, std::vector<AddressBookEntry>& entries) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error("cannot read seed file " + file);
+    try {
+        const auto seed = nlohmann::json::parse(in);
+        if (seed.contains("device")) apply_device_options(seed.at("device"), options);
+        for (const auto& entry : seed.value("entries", nlohmann::json::array())) entries.push_back(entry_from_json(entry));
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error("seed file " + file + " is not valid: " + e.what());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Simulated office printer: web administration pages, address book, scan to FTP folder"};
+    int port = 0;
+    std::string seed_file;
+    DeviceOptions cli;
+    std::optional<std::string> admin_id;
+    std::optional<int> delay_ms;
+    bool no_modify_alert = false, confirm_on_top = false, no_delete_confirm = false;
+    app.add_option("--port", port, "TCP port on 127.0.0.1 (0: any free port)")->check(CLI::Range(0, 65535));
+    app.add_option("--seed", seed_file, "JSON file with device options and address-book entries")->check(CLI::ExistingFile);
+    app.add_option("--admin-id", admin_id, "administrator's login ID (default admin)");
+    app.add_option("--delay-ms", delay_ms, "show every page's content this late, like a slow device")->check(CLI::Range(0, 60000));
+    app.add_flag("--no-modify-alert", no_modify_alert, "the modify wizard raises no alert");
+    app.add_flag("--confirm-on-top", confirm_on_top, "the modify wizard's last page opens on the top-level page");
+    app.add_flag("--no-delete-confirm", no_delete_confirm, "delete without asking");
+    CLI11_PARSE(app, argc, argv);
+
+    DeviceOptions options;
+    if (const char* password = std::getenv("DEVICE_SIMULATOR_ADMIN_PASSWORD")) options.admin_password = password;
+    std::vector<AddressBookEntry> entries;
+    try {
+        if (!seed_file.empty()) load_seed(seed_file, options, entries);
+    } catch (const std::exception& e) {
+        std::cerr << "device-simulator: " << e.what() << "\n";
+        return 2;
+    }
+    if (admin_id) options.admin_id = *admin_id;
+    if (delay_ms) options.delay_ms = *delay_ms;
+    if (no_modify_alert) options.modify_alert = false;
+    if (confirm_on_top) options.confirm_on_top = true;
+    if (no_delete_confirm) options.confirm_delete = false;
+
+    // Signals go to one thread that stops the server; the others never see them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    DeviceServer server(options);
+    server.seed(std::move(entries));
+    int bound = 0;
+    try {
+        bound = server.bind(port);
+    } catch (const std::exception& e) {
+        std::cerr << "device-simulator: " << e.what() << "\n";
+        return 1;
+    }
+    std::printf("listening on 127.0.0.1:%d\n", bound);
+    std::fflush(stdout);
+
+    std::thread([&server, stop_signals] {
+        int received = 0;
+        sigwait(&stop_signals, &received);
+        server.stop();
+    }).detach();
+    server.serve();
+    return 0;
+}
