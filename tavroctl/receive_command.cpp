@@ -1,6 +1,54 @@
+// tavroctl receive [--folder DIR] [--port PORT] [--listen ADDR]
+// Runs the scan receiver as the window does, printing its log lines, until Ctrl+C.
+#include <cstdio>
+#include <mutex>
+#include <string>
+
 #include "commands.h"
+#include "environment/local_address.h"
+#include "environment/settings.h"
+#include "interrupt_wait.h"
+#include "receiver/embedded_ftp.h"
+
+namespace {
+
+struct ReceiveOptions {
+    std::string folder;
+    std::string port = "21";
+    std::string listen = "0.0.0.0";
+};
+
+// Lines come from this thread and, on a failing loop, from the serving thread.
+void print_line(const std::string& line) {
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int run_receiver(const ReceiveOptions& options) {
+    std::string folder = options.folder;
+    if (folder.empty()) folder = settings_text(load_settings(), "ftp_folder");
+    if (folder.empty()) folder = default_receive_folder();
+    // The address the device would be told: this PC's own when listening everywhere.
+    std::string announced = options.listen == "0.0.0.0" ? current_ip() : options.listen;
+
+    block_interrupts();
+    EmbeddedReceiver receiver(print_line);
+    if (!receiver.start(options.port, folder, announced, options.listen)) return 1;
+    wait_for_interrupt();
+    receiver.stop();
+    return 0;
+}
+
+}  // namespace
 
 void add_receive_command(CLI::App& app, int& exit_status) {
-    auto* receive = app.add_subcommand("receive", "스캔 수신용 FTP 서버 실행");
-    receive->callback([&exit_status] { exit_status = 1; });
+    auto options = std::make_shared<ReceiveOptions>();
+    auto* receive = app.add_subcommand("receive", "스캔 수신용 FTP 서버 실행 (Ctrl+C로 종료)");
+    receive->add_option("--folder", options->folder, "수신 폴더 (기본: 설정의 ftp_folder, 없으면 기본 폴더)");
+    receive->add_option("--port", options->port, "FTP 포트")->capture_default_str();
+    receive->add_option("--listen", options->listen, "수신 주소")->capture_default_str();
+    receive->callback([options, &exit_status] { exit_status = run_receiver(*options); });
 }

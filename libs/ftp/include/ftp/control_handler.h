@@ -1,0 +1,36 @@
+#pragma once
+// The standard control-connection handler: the FTP command set served to the users of
+// one table. A server hands every accepted control connection to it.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "ftp/user_table.h"
+
+namespace ftp {
+
+struct HandlerOptions {
+    std::string greeting = "FTP server ready.";
+    // A control connection without a command for this long is closed with 421.
+    std::chrono::milliseconds idle_timeout = std::chrono::minutes(5);
+    // How long a transfer waits for its data connection to be made.
+    std::chrono::milliseconds data_connect_timeout = std::chrono::minutes(1);
+    // A data connection that moves no byte for this long is dropped (426).
+    std::chrono::milliseconds data_stall_timeout = std::chrono::minutes(5);
+};
+
+class ControlHandler {
+public:
+    explicit ControlHandler(std::shared_ptr<const UserTable> users, HandlerOptions options = {});
+    virtual ~ControlHandler() = default;
+
+    const UserTable& users() const { return *table; }
+    const HandlerOptions& options() const { return settings; }
+
+private:
+    std::shared_ptr<const UserTable> table;
+    HandlerOptions settings;
+};
+
+}  // namespace ftp

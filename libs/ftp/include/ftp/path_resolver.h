@@ -1,0 +1,39 @@
+#pragma once
+// Every path a client names goes through here. The user's home is the root of the
+// virtual tree; nothing resolves outside it, whatever dot-dots, backslashes, symbolic
+// links or junctions the path holds.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ftp {
+
+enum class PathError {
+    BAD_NAME,      // a name this system cannot hold (or that means a device): reply 553
+    OUTSIDE_HOME,  // leads outside the home through a link, or the home is gone: 550
+};
+
+struct ResolvedPath {
+    std::string virtual_path;        // "/" or "/a/b": what the client sees, UTF-8
+    std::filesystem::path real;      // the object on disk, links resolved where it exists
+};
+
+// The argument (UTF-8; '/' and '\' both separate names) taken relative to the virtual
+// working folder `cwd`, or to the root when it starts with a separator. ".." stops at
+// the root. Fails with BAD_NAME for NUL, CR or LF and, on Windows, for names Windows
+// cannot hold or that name a device.
+std::optional<ResolvedPath> resolve_in_home(const std::filesystem::path& home, std::string_view cwd,
+                                            std::string_view arg, PathError* why = nullptr);
+
+// The lexical half: the normalised virtual path, without looking at the disk.
+std::optional<std::string> normalize_virtual_path(std::string_view cwd, std::string_view arg);
+
+// Why Windows would not store a file of this name as given: reserved device names
+// (CON, NUL, COM1, ... also with an extension), characters <>:"/\|?* and controls,
+// trailing dots or spaces. Empty when fine. Checked on every platform by the tests;
+// the server applies it only on Windows.
+std::optional<std::string> windows_name_problem(std::string_view name);
+
+}  // namespace ftp

@@ -1,0 +1,52 @@
+#pragma once
+// An FTP server: one listening socket and one event loop that serves every connection
+// on the thread that calls serve().
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "ftp/control_handler.h"
+
+namespace ftp {
+
+struct ConnectionLimits {
+    std::size_t total = 0;        // control connections at a time in all; 0: no limit
+    std::size_t per_address = 0;  // at a time from one IP address; 0: no limit
+};
+
+class Server {
+public:
+    // Binds and listens at once. Throws std::runtime_error naming the address, the port
+    // and the reason when the address is not valid or the port cannot be had.
+    Server(std::string_view address, std::uint16_t port, std::shared_ptr<const ControlHandler> handler);
+    ~Server();  // closes whatever is still open
+
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // A connection beyond a limit gets "421" and is closed; the others go on.
+    // Any thread, any time; it applies to connections accepted afterwards.
+    void set_limits(ConnectionLimits limits);
+
+    // The port actually bound (useful after binding port 0).
+    std::uint16_t port() const;
+
+    // Serves on the calling thread until close_all(), waiting for network events at
+    // most `poll` at a time. Throws when the event loop fails.
+    void serve(std::chrono::milliseconds poll);
+
+    // Any thread. Stops listening and closes every control and data connection; a
+    // running serve() returns within its poll time. When it returns, the listening
+    // socket is closed, so the port can be bound again at once.
+    void close_all();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state;
+};
+
+}  // namespace ftp

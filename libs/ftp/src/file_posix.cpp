@@ -1,0 +1,63 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "file.h"
+
+namespace ftp {
+
+namespace {
+constexpr std::intptr_t CLOSED = -1;
+}
+
+File::File(const std::filesystem::path& path, Mode mode) {
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    switch (mode) {
+        case Mode::READ: flags |= O_RDONLY; break;
+        case Mode::WRITE_TRUNCATE: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+        // Not O_APPEND: splice() cannot write to such files; we seek to the end instead.
+        case Mode::WRITE_APPEND: flags |= O_WRONLY | O_CREAT; break;
+        case Mode::WRITE_NEW: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    }
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) throw std::system_error(errno, std::system_category(), "opening " + path.string());
+    if (mode == Mode::WRITE_APPEND && ::lseek(fd, 0, SEEK_END) < 0) {
+        int e = errno;
+        ::close(fd);
+        throw std::system_error(e, std::system_category(), "seeking to the end of " + path.string());
+    }
+    handle = fd;
+}
+
+File::~File() { close(); }
+
+File::File(File&& other) noexcept : handle(other.handle) { other.handle = CLOSED; }
+
+void File::close() {
+    if (handle != CLOSED) ::close(static_cast<int>(handle));
+    handle = CLOSED;
+}
+
+void File::write_all(const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(static_cast<int>(handle), data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw std::system_error(errno, std::system_category(), "writing the file");
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+std::size_t File::read(char* data, std::size_t size) {
+    for (;;) {
+        ssize_t n = ::read(static_cast<int>(handle), data, size);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throw std::system_error(errno, std::system_category(), "reading the file");
+    }
+}
+
+}  // namespace ftp

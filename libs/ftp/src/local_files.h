@@ -1,0 +1,21 @@
+#pragma once
+// The few questions about the local file system that differ between platforms.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ftp {
+
+// The final path of an existing object with every link, junction and "..". resolved;
+// empty when it does not exist or cannot be followed (a dangling link).
+std::optional<std::filesystem::path> real_path(const std::filesystem::path& path);
+
+// Whether there is a directory entry of this name, a dangling link included.
+bool entry_exists(const std::filesystem::path& path);
+
+// Why this system would not store a file under this name as given; empty when fine.
+std::optional<std::string> local_name_problem(std::string_view name);
+
+}  // namespace ftp

@@ -1,0 +1,138 @@
+// Uploads on Linux: binary data goes from the socket into a pipe and from the pipe
+// into the file with splice(), so the bytes never cross into user space.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "error_text.h"
+#include "transfer.h"
+
+namespace ftp {
+namespace {
+
+using asio::ip::tcp;
+
+constexpr int PIPE_CAPACITY = 1024 * 1024;
+// Bytes moved for one connection before the loop turns to the others again.
+constexpr std::size_t FAIR_SHARE = 8 * 1024 * 1024;
+
+class Pipe {
+public:
+    Pipe() {
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
+        else capacity = grow();
+    }
+    ~Pipe() {
+        if (fds[0] >= 0) ::close(fds[0]);
+        if (fds[1] >= 0) ::close(fds[1]);
+    }
+    Pipe(const Pipe&) = delete;
+    Pipe& operator=(const Pipe&) = delete;
+    bool valid() const { return fds[0] >= 0; }
+    int read_end() const { return fds[0]; }
+    int write_end() const { return fds[1]; }
+    std::size_t size() const { return capacity; }
+
+private:
+    // A larger pipe means fewer system calls; the default 64 KiB still works.
+    std::size_t grow() {
+        int got = ::fcntl(fds[1], F_SETPIPE_SZ, PIPE_CAPACITY);
+        if (got > 0) return static_cast<std::size_t>(got);
+        got = ::fcntl(fds[1], F_GETPIPE_SZ);
+        return got > 0 ? static_cast<std::size_t>(got) : 65536;
+    }
+    int fds[2] = {-1, -1};
+    std::size_t capacity = 65536;
+};
+
+class SpliceReceive : public TransferBase, public std::enable_shared_from_this<SpliceReceive> {
+public:
+    SpliceReceive(tcp::socket s, File f, std::chrono::milliseconds stall, TransferDone d)
+        : TransferBase(std::move(s), stall, std::move(d)), file(std::move(f)) {}
+
+    void start() override {
+        if (!pipe.valid()) {
+            finish(TransferEnd::LOCAL_ERROR, "no pipe for the upload: " + error_text(std::error_code(errno, std::system_category())));
+            return;
+        }
+        std::error_code ec;
+        socket.native_non_blocking(true, ec);
+        if (ec) {
+            finish(TransferEnd::BROKEN, error_text(ec));
+            return;
+        }
+        progress(shared_from_this());
+        wait();
+    }
+
+private:
+    void release() override { file.close(); }
+
+    void wait() {
+        socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](std::error_code ec) {
+            if (self->finished) return;
+            if (ec) {
+                self->finish(TransferEnd::BROKEN, error_text(ec));
+                return;
+            }
+            self->pump();
+        });
+    }
+
+    void pump() {
+        const int in = socket.native_handle();
+        std::size_t share = 0;
+        while (share < FAIR_SHARE) {
+            ssize_t n = ::splice(in, nullptr, pipe.write_end(), nullptr, pipe.size(),
+                                 SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+            if (n > 0) {
+                if (!drain(static_cast<std::size_t>(n))) return;
+                share += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0) {
+                finish(TransferEnd::COMPLETE, {});
+                return;
+            }
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) break;
+            finish(TransferEnd::BROKEN, error_text(std::error_code(errno, std::system_category())));
+            return;
+        }
+        if (share > 0) progress(shared_from_this());
+        wait();
+    }
+
+    // Everything in the pipe goes to the file before more is taken from the socket.
+    bool drain(std::size_t n) {
+        while (n > 0) {
+            ssize_t m = ::splice(pipe.read_end(), nullptr, static_cast<int>(file.native()), nullptr, n,
+                                 SPLICE_F_MOVE);
+            if (m > 0) {
+                n -= static_cast<std::size_t>(m);
+                moved += static_cast<std::uint64_t>(m);
+                continue;
+            }
+            if (m < 0 && errno == EINTR) continue;
+            int e = m == 0 ? EIO : errno;
+            finish(TransferEnd::LOCAL_ERROR, error_text(std::error_code(e, std::system_category())));
+            return false;
+        }
+        return true;
+    }
+
+    File file;
+    Pipe pipe;
+};
+
+}  // namespace
+
+std::shared_ptr<Transfer> make_receive(tcp::socket socket, File file, bool ascii,
+                                       std::chrono::milliseconds stall_timeout, TransferDone done) {
+    // ASCII uploads need their line ends rewritten, which only a copy through user space does.
+    if (ascii) return make_buffered_receive(std::move(socket), std::move(file), true, stall_timeout, std::move(done));
+    return std::make_shared<SpliceReceive>(std::move(socket), std::move(file), stall_timeout, std::move(done));
+}
+
+}  // namespace ftp

@@ -1,0 +1,255 @@
+#include "session.h"
+
+#include "error_text.h"
+
+namespace ftp {
+
+using asio::ip::tcp;
+
+namespace {
+// Commands a client may send while a transfer runs before we stop listening to it.
+constexpr std::size_t MAX_WAITING_LINES = 16;
+
+bool runs_during_transfer(const std::string& line) {
+    auto parsed = parse_command_line(line);
+    return parsed && (parsed->verb == "ABOR" || parsed->verb == "STAT" || parsed->verb == "QUIT" ||
+                      parsed->verb == "NOOP");
+}
+}  // namespace
+
+Session::Session(asio::io_context& io_context, tcp::socket socket, std::shared_ptr<const ControlHandler> h,
+                 std::function<void()> end)
+    : io(io_context), control(std::move(socket)), handler(std::move(h)), on_end(std::move(end)), input(MAX_COMMAND_LINE),
+      idle_timer(control.get_executor()) {}
+
+Session::~Session() {
+    if (on_end) on_end();
+}
+
+void Session::start() {
+    reply(220, handler->options().greeting);
+    arm_idle_timer();
+    read_next();
+}
+
+void Session::close() {
+    if (closed) return;
+    closed = true;
+    std::error_code ignored;
+    idle_timer.cancel();
+    if (transfer) {
+        auto t = std::move(transfer);
+        t->abort();
+    }
+    if (connecting) connecting->close();
+    if (data) data->close();
+    data.reset();
+    connecting.reset();
+    control.shutdown(tcp::socket::shutdown_both, ignored);
+    control.close(ignored);
+}
+
+void Session::arm_idle_timer() {
+    idle_timer.expires_after(handler->options().idle_timeout);
+    idle_timer.async_wait([weak = weak_from_this()](std::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->closed) return;
+        if (self->busy) {
+            self->arm_idle_timer();  // a transfer has its own stall clock
+            return;
+        }
+        self->reply(421, "Timeout.");
+        self->close_after_reply();
+    });
+}
+
+void Session::read_next() {
+    asio::async_read_until(control, input, '\n', [self = shared_from_this()](std::error_code ec, std::size_t n) {
+        if (self->closed) return;
+        if (ec == asio::error::not_found) {
+            // The line filled the whole buffer without an end: refuse and hang up.
+            self->reply(500, "Command line too long.");
+            self->close_after_reply();
+            return;
+        }
+        if (ec) {
+            self->close();
+            return;
+        }
+        std::string line(asio::buffers_begin(self->input.data()), asio::buffers_begin(self->input.data()) + n);
+        self->input.consume(n);
+        self->on_line(std::move(line));
+        if (!self->closed && !self->closing) self->read_next();
+    });
+}
+
+void Session::on_line(std::string line) {
+    if (busy || !waiting_lines.empty()) {
+        if (busy && runs_during_transfer(line)) {
+            execute(line);
+            return;
+        }
+        if (waiting_lines.size() >= MAX_WAITING_LINES) {
+            reply(421, "Too many commands during a transfer.");
+            close_after_reply();
+            return;
+        }
+        waiting_lines.push_back(std::move(line));
+        return;
+    }
+    arm_idle_timer();
+    execute(line);
+}
+
+void Session::drain_queue() {
+    while (!busy && !closing && !closed && !waiting_lines.empty()) {
+        std::string line = std::move(waiting_lines.front());
+        waiting_lines.pop_front();
+        execute(line);
+    }
+    if (!busy) arm_idle_timer();
+}
+
+void Session::execute(const std::string& line) {
+    LineError why{};
+    auto parsed = parse_command_line(line, &why);
+    if (!parsed) {
+        if (why == LineError::EMPTY) reply(500, "Empty command.");
+        else if (why == LineError::BAD_ARGUMENT) reply(501, "Syntax error in parameters or arguments.");
+        else reply(500, "Syntax error, command unrecognized.");
+        return;
+    }
+    std::string name = parsed->verb;
+    std::string argument = parsed->argument;
+    if (name == "SITE") {
+        // SITE commands are looked up by their own word: "SITE CHMOD".
+        std::size_t space = argument.find(' ');
+        std::string sub = argument.substr(0, space);
+        for (char& c : sub) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        name = "SITE " + sub;
+        argument = space == std::string::npos ? std::string() : argument.substr(space + 1);
+    }
+    const Command* command = find_command(name);
+    if (!command) {
+        reply(502, "Command not implemented.");
+        return;
+    }
+    if (command->needs_login && !user) {
+        reply(530, "Please login with USER and PASS.");
+        return;
+    }
+    if (command->right && !rights().has(*command->right)) {
+        reply(550, "Permission denied.");
+        return;
+    }
+    if (command->needs_argument && argument.empty()) {
+        reply(501, "Syntax error in parameters or arguments.");
+        return;
+    }
+    if (name != "RNTO") rename_from.reset();
+    (this->*command->run)(argument);
+}
+
+Rights Session::rights() const { return user ? user->rights : Rights(); }
+
+void Session::reply(int code, std::string_view text) {
+    outbox.push_back(std::to_string(code) + " " + std::string(text) + "\r\n");
+    write_next();
+}
+
+void Session::reply_lines(int code, const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == 0) text += std::to_string(code) + "-" + lines[i] + "\r\n";
+        else if (i + 1 == lines.size()) text += std::to_string(code) + " " + lines[i] + "\r\n";
+        else text += " " + lines[i] + "\r\n";  // leading blank: never read as a code
+    }
+    if (lines.size() == 1) text = std::to_string(code) + " " + lines[0] + "\r\n";
+    outbox.push_back(std::move(text));
+    write_next();
+}
+
+void Session::write_next() {
+    if (writing || closed) return;
+    if (outbox.empty()) {
+        if (closing) close();
+        return;
+    }
+    writing = true;
+    asio::async_write(control, asio::buffer(outbox.front()), [self = shared_from_this()](std::error_code ec, std::size_t) {
+        self->writing = false;
+        if (self->closed) return;
+        if (ec) {
+            self->close();
+            return;
+        }
+        self->outbox.pop_front();
+        self->write_next();
+    });
+}
+
+std::optional<ResolvedPath> Session::resolve(std::string_view arg) {
+    PathError why{};
+    auto resolved = resolve_in_home(home, cwd, arg, &why);
+    if (!resolved) {
+        if (why == PathError::BAD_NAME) reply(553, "File name not allowed.");
+        else reply(550, "Permission denied.");
+    }
+    return resolved;
+}
+
+void Session::begin_transfer(std::string_view opening, std::function<void(tcp::socket)> connected) {
+    if (!data) {
+        reply(425, "Use PORT, PASV, EPRT or EPSV first.");
+        return;
+    }
+    busy = true;
+    aborting = false;
+    connecting = std::move(data);
+    data.reset();
+    reply(150, opening);
+    connecting->connect(handler->options().data_connect_timeout,
+                        [weak = weak_from_this(), connected = std::move(connected)](std::error_code ec, tcp::socket s) {
+                            auto self = weak.lock();
+                            if (!self || self->closed) return;
+                            self->connecting.reset();
+                            if (ec) {
+                                if (self->aborting) self->reply(426, "Connection closed; transfer aborted.");
+                                else self->reply(425, "Can't open data connection.");
+                                self->busy = false;
+                                self->drain_queue();
+                                return;
+                            }
+                            connected(std::move(s));
+                        });
+}
+
+TransferDone Session::transfer_done() {
+    return [weak = weak_from_this()](TransferEnd end, std::uint64_t, const std::string& detail) {
+        if (auto self = weak.lock()) self->end_transfer(end, detail);
+    };
+}
+
+void Session::run_transfer(std::shared_ptr<Transfer> t) {
+    transfer = std::move(t);
+    auto running = transfer;  // start() may end it at once
+    running->start();
+}
+
+void Session::end_transfer(TransferEnd end, const std::string&) {
+    transfer.reset();
+    if (closed) return;
+    switch (end) {
+        case TransferEnd::COMPLETE: reply(226, "Transfer complete."); break;
+        case TransferEnd::BROKEN: reply(426, "Connection closed; transfer aborted."); break;
+        case TransferEnd::TIMED_OUT: reply(426, "Data connection timed out; transfer aborted."); break;
+        case TransferEnd::ABORTED: reply(426, "Transfer aborted."); break;
+        case TransferEnd::LOCAL_ERROR: reply(451, "Local error in processing; transfer aborted."); break;
+    }
+    busy = false;
+    if (end != TransferEnd::ABORTED) asio::post(control.get_executor(), [self = shared_from_this()] { self->drain_queue(); });
+}
+
+}  // namespace ftp

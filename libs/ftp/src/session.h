@@ -1,0 +1,141 @@
+#pragma once
+// One control connection: reads command lines, runs them through the command table
+// and writes the replies. Everything happens on the server's one event loop.
+
+#include <asio.hpp>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "command_line.h"
+#include "data_channel.h"
+#include "ftp/control_handler.h"
+#include "ftp/path_resolver.h"
+#include "transfer.h"
+
+namespace ftp {
+
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    // on_end runs once, when the session is gone (for the server's connection counts).
+    Session(asio::io_context& io, asio::ip::tcp::socket socket, std::shared_ptr<const ControlHandler> handler,
+            std::function<void()> on_end);
+    ~Session();
+
+    void start();
+    // Closes the control connection, any data connection and any transfer at once.
+    void close();
+
+    // One entry of the command table.
+    struct Command {
+        std::string_view name;
+        void (Session::*run)(const std::string& argument);
+        std::optional<Right> right;  // empty: no right needed
+        bool needs_login;
+        bool needs_argument;
+    };
+
+private:
+    static const Command* find_command(std::string_view name);
+
+    void read_next();
+    void on_line(std::string line);
+    void execute(const std::string& line);
+    void drain_queue();
+    void arm_idle_timer();
+
+    void reply(int code, std::string_view text);
+    void reply_lines(int code, const std::vector<std::string>& lines);  // multi-line reply
+    void close_after_reply() { closing = true; }
+    void write_next();
+
+    // A path argument inside the home; replies 550/553 itself and returns empty on refusal.
+    std::optional<ResolvedPath> resolve(std::string_view arg);
+    Rights rights() const;
+
+    // Replies 150, waits for the data connection and hands it on; replies 425 when
+    // there is none. While it runs, other commands wait their turn.
+    void begin_transfer(std::string_view opening, std::function<void(asio::ip::tcp::socket)> connected);
+    void run_transfer(std::shared_ptr<Transfer> transfer);
+    void end_transfer(TransferEnd end, const std::string& detail);
+    TransferDone transfer_done();
+    void store(const ResolvedPath& path, File::Mode mode, std::string opening);
+    void send_text(std::string text);
+    std::optional<std::string> directory_listing(const ResolvedPath& dir, bool names_only, bool machine);
+
+    // Commands, in the order of the table.
+    void cmd_user(const std::string& arg);
+    void cmd_pass(const std::string& arg);
+    void cmd_acct(const std::string& arg);
+    void cmd_rein(const std::string& arg);
+    void cmd_quit(const std::string& arg);
+    void cmd_noop(const std::string& arg);
+    void cmd_syst(const std::string& arg);
+    void cmd_feat(const std::string& arg);
+    void cmd_opts(const std::string& arg);
+    void cmd_help(const std::string& arg);
+    void cmd_pwd(const std::string& arg);
+    void cmd_cwd(const std::string& arg);
+    void cmd_cdup(const std::string& arg);
+    void cmd_type(const std::string& arg);
+    void cmd_stru(const std::string& arg);
+    void cmd_mode(const std::string& arg);
+    void cmd_allo(const std::string& arg);
+    void cmd_pasv(const std::string& arg);
+    void cmd_epsv(const std::string& arg);
+    void cmd_port(const std::string& arg);
+    void cmd_eprt(const std::string& arg);
+    void cmd_abor(const std::string& arg);
+    void cmd_stat(const std::string& arg);
+    void cmd_list(const std::string& arg);
+    void cmd_nlst(const std::string& arg);
+    void cmd_mlsd(const std::string& arg);
+    void cmd_mlst(const std::string& arg);
+    void cmd_size(const std::string& arg);
+    void cmd_mdtm(const std::string& arg);
+    void cmd_stor(const std::string& arg);
+    void cmd_stou(const std::string& arg);
+    void cmd_appe(const std::string& arg);
+    void cmd_retr(const std::string& arg);
+    void cmd_dele(const std::string& arg);
+    void cmd_rmd(const std::string& arg);
+    void cmd_mkd(const std::string& arg);
+    void cmd_rnfr(const std::string& arg);
+    void cmd_rnto(const std::string& arg);
+    void cmd_mfmt(const std::string& arg);
+    void cmd_site_chmod(const std::string& arg);
+    void cmd_site_help(const std::string& arg);
+
+    void set_active(const asio::ip::address& address, unsigned port);
+    void set_passive(bool extended);
+
+    asio::io_context& io;
+    asio::ip::tcp::socket control;
+    std::shared_ptr<const ControlHandler> handler;
+    std::function<void()> on_end;
+    asio::streambuf input;
+    asio::steady_timer idle_timer;
+    std::deque<std::string> outbox;
+    bool writing = false;
+    bool closing = false;
+    bool closed = false;
+
+    const User* user = nullptr;
+    std::optional<std::string> given_user;
+    std::filesystem::path home;
+    std::string cwd = "/";
+    bool ascii = true;
+    std::optional<std::filesystem::path> rename_from;
+
+    std::shared_ptr<DataChannel> data;       // set up by PASV/EPSV/PORT/EPRT, used by one transfer
+    std::shared_ptr<DataChannel> connecting; // the channel a transfer is waiting on
+    std::shared_ptr<Transfer> transfer;
+    bool busy = false;                       // from the 150 reply to the transfer's last reply
+    bool aborting = false;
+    std::deque<std::string> waiting_lines;   // commands sent while a transfer runs
+};
+
+}  // namespace ftp

@@ -1,0 +1,174 @@
+#include "transfer.h"
+
+#include "error_text.h"
+
+namespace ftp {
+
+using asio::ip::tcp;
+
+TransferBase::TransferBase(tcp::socket s, std::chrono::milliseconds stall, TransferDone on_done)
+    : socket(std::move(s)), stall_timer(socket.get_executor()), stall_timeout(stall), done(std::move(on_done)) {}
+
+void TransferBase::progress(std::shared_ptr<TransferBase> self) {
+    stall_timer.expires_after(stall_timeout);
+    stall_timer.async_wait([self = std::move(self)](std::error_code ec) {
+        if (!ec) self->finish(TransferEnd::TIMED_OUT, "no data moved for too long");
+    });
+}
+
+void TransferBase::finish(TransferEnd end, const std::string& detail) {
+    if (finished) return;
+    finished = true;
+    stall_timer.cancel();
+    std::error_code ignored;
+    if (end == TransferEnd::COMPLETE) socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+    release();
+    TransferDone call = std::move(done);
+    done = nullptr;
+    if (call) call(end, moved, detail);
+}
+
+namespace {
+
+class SendTransfer : public TransferBase, public std::enable_shared_from_this<SendTransfer> {
+public:
+    SendTransfer(tcp::socket s, Source src, bool crlf, std::chrono::milliseconds stall, TransferDone d)
+        : TransferBase(std::move(s), stall, std::move(d)), source(std::move(src)), lf_to_crlf(crlf),
+          buffer(TRANSFER_BUFFER) {}
+
+    void start() override {
+        progress(shared_from_this());
+        send_next();
+    }
+
+private:
+    void send_next() {
+        std::size_t n = 0;
+        try {
+            n = fill();
+        } catch (const std::system_error& e) {
+            finish(TransferEnd::LOCAL_ERROR, error_text(e.code()));
+            return;
+        }
+        if (n == 0) {
+            finish(TransferEnd::COMPLETE, {});
+            return;
+        }
+        asio::async_write(socket, asio::buffer(out.empty() ? buffer.data() : out.data(), n),
+                          [self = shared_from_this()](std::error_code ec, std::size_t written) {
+                              if (self->finished) return;
+                              if (ec) {
+                                  self->finish(TransferEnd::BROKEN, error_text(ec));
+                                  return;
+                              }
+                              self->moved += written;
+                              self->progress(self);
+                              self->send_next();
+                          });
+    }
+
+    std::size_t fill() {
+        std::size_t n = source(buffer.data(), lf_to_crlf ? buffer.size() / 2 : buffer.size());
+        if (!lf_to_crlf || n == 0) return n;
+        out.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (buffer[i] == '\n' && !last_was_cr) out += '\r';
+            last_was_cr = buffer[i] == '\r';
+            out += buffer[i];
+        }
+        return out.size();
+    }
+
+    Source source;
+    bool lf_to_crlf;
+    bool last_was_cr = false;
+    std::vector<char> buffer;
+    std::string out;
+};
+
+class BufferedReceive : public TransferBase, public std::enable_shared_from_this<BufferedReceive> {
+public:
+    BufferedReceive(tcp::socket s, File f, bool crlf, std::chrono::milliseconds stall, TransferDone d)
+        : TransferBase(std::move(s), stall, std::move(d)), file(std::move(f)), crlf_to_lf(crlf),
+          buffer(TRANSFER_BUFFER) {}
+
+    void start() override {
+        progress(shared_from_this());
+        read_next();
+    }
+
+private:
+    void release() override { file.close(); }
+
+    void read_next() {
+        socket.async_read_some(asio::buffer(buffer), [self = shared_from_this()](std::error_code ec, std::size_t n) {
+            if (self->finished) return;
+            try {
+                if (n > 0) self->store(n);
+                if (ec == asio::error::eof) {
+                    if (self->pending_cr) self->file.write_all("\r", 1);
+                    self->finish(TransferEnd::COMPLETE, {});
+                    return;
+                }
+            } catch (const std::system_error& e) {
+                self->finish(TransferEnd::LOCAL_ERROR, error_text(e.code()));
+                return;
+            }
+            if (ec) {
+                self->finish(TransferEnd::BROKEN, error_text(ec));
+                return;
+            }
+            self->progress(self);
+            self->read_next();
+        });
+    }
+
+    void store(std::size_t n) {
+        moved += n;
+        if (!crlf_to_lf) {
+            file.write_all(buffer.data(), n);
+            return;
+        }
+        // CRLF becomes LF; a CR at the end of a buffer waits for the next byte.
+        std::size_t kept = 0;
+        std::size_t i = 0;
+        if (pending_cr) {
+            if (buffer[0] != '\n') file.write_all("\r", 1);
+            pending_cr = false;
+        }
+        for (; i < n; ++i) {
+            char c = buffer[i];
+            if (c == '\r') {
+                if (i + 1 == n) {
+                    pending_cr = true;
+                    continue;
+                }
+                if (buffer[i + 1] == '\n') continue;
+            }
+            buffer[kept++] = c;
+        }
+        file.write_all(buffer.data(), kept);
+    }
+
+    File file;
+    bool crlf_to_lf;
+    bool pending_cr = false;
+    std::vector<char> buffer;
+};
+
+}  // namespace
+
+std::shared_ptr<Transfer> make_send(tcp::socket socket, Source source, bool lf_to_crlf,
+                                    std::chrono::milliseconds stall_timeout, TransferDone done) {
+    return std::make_shared<SendTransfer>(std::move(socket), std::move(source), lf_to_crlf, stall_timeout,
+                                          std::move(done));
+}
+
+std::shared_ptr<Transfer> make_buffered_receive(tcp::socket socket, File file, bool crlf_to_lf,
+                                                std::chrono::milliseconds stall_timeout, TransferDone done) {
+    return std::make_shared<BufferedReceive>(std::move(socket), std::move(file), crlf_to_lf, stall_timeout,
+                                             std::move(done));
+}
+
+}  // namespace ftp

@@ -1,0 +1,80 @@
+#pragma once
+// One transfer over a connected data socket: sending a file or a listing, or
+// receiving into a file. Each ends exactly once, through its Done callback.
+
+#include <asio.hpp>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "file.h"
+
+namespace ftp {
+
+// Reads and writes go through buffers of this size: large, so that few passes of the
+// event loop move a file, and fixed, so that memory does not grow with the file.
+constexpr std::size_t TRANSFER_BUFFER = 256 * 1024;
+
+enum class TransferEnd {
+    COMPLETE,     // all sent, or the client closed after sending
+    BROKEN,       // the data connection failed
+    TIMED_OUT,    // nothing moved for the stall time
+    ABORTED,      // abort() (ABOR, or the session closing)
+    LOCAL_ERROR,  // reading or writing the file failed (a full disk, for one)
+};
+
+using TransferDone = std::function<void(TransferEnd end, std::uint64_t bytes, const std::string& detail)>;
+
+class Transfer {
+public:
+    virtual ~Transfer() = default;
+    virtual void start() = 0;
+    // Ends the transfer now; Done is called before abort() returns.
+    virtual void abort() = 0;
+    virtual std::uint64_t bytes() const = 0;
+};
+
+// Fills the buffer; 0 at the end. Throws std::system_error when reading fails.
+using Source = std::function<std::size_t(char* data, std::size_t size)>;
+
+// Sends what the source gives, then closes the connection.
+std::shared_ptr<Transfer> make_send(asio::ip::tcp::socket socket, Source source, bool lf_to_crlf,
+                                    std::chrono::milliseconds stall_timeout, TransferDone done);
+
+// Receives until the client closes, writing into the file. `ascii`: the data comes as
+// NVT-ASCII (CRLF line ends), stored with the line ends of this system. On Linux
+// binary data moves from socket to file inside the kernel (splice).
+std::shared_ptr<Transfer> make_receive(asio::ip::tcp::socket socket, File file, bool ascii,
+                                       std::chrono::milliseconds stall_timeout, TransferDone done);
+
+// The portable receiver behind make_receive: read into a buffer, write it out.
+std::shared_ptr<Transfer> make_buffered_receive(asio::ip::tcp::socket socket, File file, bool crlf_to_lf,
+                                                std::chrono::milliseconds stall_timeout, TransferDone done);
+
+// Common ending of every transfer: the stall timer and the one call of Done.
+class TransferBase : public Transfer {
+public:
+    TransferBase(asio::ip::tcp::socket socket, std::chrono::milliseconds stall_timeout, TransferDone done);
+    void abort() override { finish(TransferEnd::ABORTED, {}); }
+    std::uint64_t bytes() const override { return moved; }
+
+protected:
+    // Restarts the stall clock; call when bytes move.
+    void progress(std::shared_ptr<TransferBase> self);
+    void finish(TransferEnd end, const std::string& detail);
+    virtual void release() {}  // closes the file before Done runs
+
+    asio::ip::tcp::socket socket;
+    asio::steady_timer stall_timer;
+    std::chrono::milliseconds stall_timeout;
+    std::uint64_t moved = 0;
+    bool finished = false;
+
+private:
+    TransferDone done;
+};
+
+}  // namespace ftp

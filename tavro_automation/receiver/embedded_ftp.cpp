@@ -1,0 +1,125 @@
+// The scan receiver: one anonymous user who may change directory, list and store in the
+// receive folder, served by one loop on a detached thread of its own.
+#include "receiver/embedded_ftp.h"
+
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "ftp/server.h"
+#include "platform/paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* LOG_STARTED = "FTP 서버 시작: ";
+constexpr const char* LOG_FOLDER = "수신 폴더: ";
+constexpr const char* LOG_START_FAILED = "FTP 서버 시작 실패: ";
+constexpr const char* LOG_SERVE_FAILED = "FTP 서버 오류: ";
+
+constexpr std::size_t MAX_CONNECTIONS = 10;
+constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 3;
+constexpr auto POLL_TIME = std::chrono::milliseconds(500);
+
+// The facility's standard handler with nothing added or changed; every start makes its own.
+class EmbeddedScanHandler : public ftp::ControlHandler {
+public:
+    using ControlHandler::ControlHandler;
+};
+
+// Decimal digits with blanks around them, 1 to 65535.
+std::uint16_t parse_port(std::string_view text) {
+    std::string_view digits = text;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
+    while (!digits.empty() && blank(digits.front())) digits.remove_prefix(1);
+    while (!digits.empty() && blank(digits.back())) digits.remove_suffix(1);
+    bool valid = !digits.empty() && digits.size() <= 5;
+    unsigned long value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            valid = false;
+            break;
+        }
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (!valid || value < 1 || value > 65535) {
+        throw std::runtime_error("포트 번호가 올바르지 않습니다 (1-65535): \"" + std::string(text) + "\"");
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// Absolute and normalised; empty text names the current folder itself.
+fs::path absolute_folder(std::string_view text) {
+    fs::path folder = fs::absolute(platform::utf8_to_path(text)).lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+    return folder;
+}
+
+void create_folder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec || !fs::is_directory(folder)) {
+        std::string why = ec ? ec.message() : "a file of that name is in the way";
+        throw std::runtime_error("수신 폴더를 만들 수 없습니다: " + platform::path_to_utf8(folder) + ": " + why);
+    }
+}
+
+}  // namespace
+
+struct EmbeddedReceiver::Running {
+    std::shared_ptr<ftp::Server> server;
+};
+
+EmbeddedReceiver::EmbeddedReceiver(LogCallback log_callback) : log(std::move(log_callback)) {}
+
+EmbeddedReceiver::~EmbeddedReceiver() { stop(); }
+
+bool EmbeddedReceiver::start(std::string_view port_text, std::string_view folder_text,
+                             std::string_view announced_server, std::string_view listen_address) {
+    std::shared_ptr<Running> started;
+    try {
+        std::uint16_t port = parse_port(port_text);
+        fs::path folder = absolute_folder(folder_text);
+        create_folder(folder);
+
+        auto users = std::make_shared<ftp::UserTable>();
+        users->add_anonymous(folder, ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE);
+        auto handler = std::make_shared<EmbeddedScanHandler>(users);
+
+        started = std::make_shared<Running>();
+        started->server = std::make_shared<ftp::Server>(listen_address, port, handler);
+        started->server->set_limits({MAX_CONNECTIONS, MAX_CONNECTIONS_PER_ADDRESS});
+        // From here on the server is held: a thread that cannot start leaves it unserved
+        // until the next stop.
+        running = started;
+
+        // The thread owns the server with us, so a stop never frees what it still uses.
+        std::thread([server = started->server, log = log] {
+            try {
+                server->serve(POLL_TIME);
+            } catch (const std::exception& e) {
+                if (log) log(std::string(LOG_SERVE_FAILED) + e.what());
+            }
+        }).detach();
+
+        if (log) {
+            log(std::string(LOG_STARTED) + std::string(announced_server) + ":" + std::to_string(port));
+            log(std::string(LOG_FOLDER) + platform::path_to_utf8(folder));
+        }
+        return true;
+    } catch (const std::exception& e) {
+        if (log) log(std::string(LOG_START_FAILED) + e.what());
+        return false;
+    }
+}
+
+void EmbeddedReceiver::stop() {
+    if (!running) return;
+    auto held = std::move(running);
+    running.reset();
+    held->server->close_all();
+}
+
+bool EmbeddedReceiver::holds_server() const { return running != nullptr; }
