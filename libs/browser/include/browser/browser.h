@@ -204,6 +204,7 @@ public:
     void close();
     bool is_connected() const;
     std::string version() const;  // product/version as the browser reports it
+    int process_id() const;       // of the browser's main process
 
     explicit Browser(std::shared_ptr<detail::BrowserCore> core);
 

@@ -1,0 +1,39 @@
+#pragma once
+// Starting the browser with its DevTools pipe, and ending it. Twins: _posix / _win.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "transport.h"
+
+namespace browser::detail {
+
+class BrowserProcess {
+public:
+    virtual ~BrowserProcess() = default;
+    // True once the process has ended (within the limit).
+    virtual bool wait_for_exit(std::chrono::milliseconds limit) = 0;
+    // Ends the process and what it started, at once.
+    virtual void kill() = 0;
+    virtual int id() const = 0;
+    // "exited with status 1", "killed by signal 9", or "still running".
+    virtual std::string exit_description() const = 0;
+};
+
+struct SpawnedBrowser {
+    std::unique_ptr<BrowserProcess> process;
+    std::unique_ptr<Transport> transport;
+};
+
+// Starts the executable with the arguments, its DevTools pipe connected to the returned
+// transport (POSIX: the browser reads fd 3 and writes fd 4; Windows: the same descriptors
+// through the C runtime's inherited-handle block). Throws Error when it cannot start.
+SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments);
+
+// Chromium refuses to run as root with its sandbox on; only then is --no-sandbox passed.
+bool sandbox_needs_disabling();
+
+}  // namespace browser::detail

@@ -1,0 +1,242 @@
+// The browser as a POSIX child: its DevTools pipe on descriptors 3 (it reads) and 4 (it
+// writes), in a process group of its own so that a kill reaches its helpers too.
+
+#include "browser_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "browser/browser.h"
+#include "platform/paths.h"
+
+extern char** environ;
+
+namespace browser::detail {
+namespace {
+
+// Our descriptors sit above the ones the child gets, so that dup2 always copies
+// (and so clears close-on-exec) rather than finding the descriptor already in place.
+constexpr int FIRST_PRIVATE_FD = 10;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    int get() const { return fd_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+std::string errno_text() { return std::strerror(errno); }
+
+// A pipe whose two ends are close-on-exec and above FIRST_PRIVATE_FD.
+std::pair<Descriptor, Descriptor> make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw Error("cannot create the browser's pipe: " + errno_text());
+    Descriptor raw_read(fds[0]), raw_write(fds[1]);
+    Descriptor read_end(::fcntl(raw_read.get(), F_DUPFD_CLOEXEC, FIRST_PRIVATE_FD));
+    Descriptor write_end(::fcntl(raw_write.get(), F_DUPFD_CLOEXEC, FIRST_PRIVATE_FD));
+    if (read_end.get() < 0 || write_end.get() < 0) throw Error("cannot create the browser's pipe: " + errno_text());
+    return {std::move(read_end), std::move(write_end)};
+}
+
+class PipeTransport final : public Transport {
+public:
+    PipeTransport(Descriptor to_browser, Descriptor from_browser)
+        : to_browser_(std::move(to_browser)), from_browser_(std::move(from_browser)) {}
+
+    void send(const std::string& message) override {
+        std::lock_guard lock(send_mutex_);
+        if (to_browser_.get() < 0) throw std::runtime_error("the pipe to the browser is closed");
+        std::string framed = message;
+        framed.push_back('\0');
+        // A browser that has gone would raise SIGPIPE; hold it back for this thread
+        // and take the error instead.
+        sigset_t pipe_signal, previous;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, &previous);
+        std::size_t done = 0;
+        int failure = 0;
+        while (done < framed.size()) {
+            ssize_t n = ::write(to_browser_.get(), framed.data() + done, framed.size() - done);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                failure = errno;
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        if (failure == EPIPE) {
+            timespec no_wait{};
+            sigtimedwait(&pipe_signal, nullptr, &no_wait);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (failure != 0) throw std::runtime_error(std::string("cannot write to the browser: ") + std::strerror(failure));
+    }
+
+    std::optional<std::string> receive() override {
+        char chunk[65536];
+        for (;;) {
+            if (auto message = splitter_.next()) return message;
+            ssize_t n = ::read(from_browser_.get(), chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return std::nullopt;
+            splitter_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    void close_sending() override {
+        std::lock_guard lock(send_mutex_);
+        to_browser_.reset();
+    }
+
+private:
+    std::mutex send_mutex_;
+    Descriptor to_browser_;
+    Descriptor from_browser_;
+    MessageSplitter splitter_;
+};
+
+class PosixBrowserProcess final : public BrowserProcess {
+public:
+    explicit PosixBrowserProcess(pid_t pid) : pid_(pid) {}
+    ~PosixBrowserProcess() override {
+        if (!reaped_) {
+            kill();
+            wait_for_exit(std::chrono::milliseconds(2000));
+        }
+    }
+
+    bool wait_for_exit(std::chrono::milliseconds limit) override {
+        std::lock_guard lock(mutex_);
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!reaped_) {
+            int status = 0;
+            pid_t r = ::waitpid(pid_, &status, WNOHANG);
+            if (r == pid_ || (r < 0 && errno == ECHILD)) {
+                reaped_ = true;
+                status_ = status;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Helpers of the browser that outlive it (same process group) go with it.
+        ::kill(-pid_, SIGKILL);
+        return true;
+    }
+
+    void kill() override {
+        if (reaped_) return;
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+    }
+
+    int id() const override { return static_cast<int>(pid_); }
+
+    std::string exit_description() const override {
+        if (!reaped_) return "still running";
+        if (WIFEXITED(status_)) return "exited with status " + std::to_string(WEXITSTATUS(status_));
+        if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
+        return "ended";
+    }
+
+private:
+    std::mutex mutex_;
+    pid_t pid_;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+class SpawnActions {
+public:
+    SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+    ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+public:
+    SpawnAttributes() { posix_spawnattr_init(&attributes_); }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+    posix_spawnattr_t* get() { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
+SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
+    auto [browser_reads, we_write] = make_pipe();
+    auto [we_read, browser_writes] = make_pipe();
+
+    SpawnActions actions;
+    posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(actions.get(), 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.get(), browser_reads.get(), 3);
+    posix_spawn_file_actions_adddup2(actions.get(), browser_writes.get(), 4);
+
+    SpawnAttributes attributes;
+    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(attributes.get(), 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(attributes.get(), &none);
+
+    std::string program = executable.string();
+    std::vector<char*> argv;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (auto& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+    if (rc != 0) throw Error("cannot start the browser " + program + ": " + std::strerror(rc));
+
+    SpawnedBrowser spawned;
+    spawned.process = std::make_unique<PosixBrowserProcess>(pid);
+    // The child's ends close here, so that its exit shows as the end of our pipe.
+    browser_reads.reset();
+    browser_writes.reset();
+    spawned.transport = std::make_unique<PipeTransport>(std::move(we_write), std::move(we_read));
+    return spawned;
+}
+
+bool sandbox_needs_disabling() { return ::geteuid() == 0; }
+
+}  // namespace browser::detail

@@ -1,0 +1,93 @@
+#pragma once
+// The shared state behind the public handles.
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "browser/browser.h"
+#include "browser_process.h"
+#include "connection.h"
+#include "profile_folder.h"
+#include "steps.h"
+
+namespace browser::detail {
+
+// Limit for the calls of closing and cleaning up, which have no caller's limit.
+constexpr std::chrono::milliseconds CLOSE_TIMEOUT{5000};
+
+struct PageCore;
+
+struct BrowserCore {
+    std::unique_ptr<ProfileFolder> profile;
+    std::unique_ptr<BrowserProcess> process;
+    std::unique_ptr<Connection> connection;
+    std::chrono::milliseconds default_timeout = DEFAULT_TIMEOUT;
+    std::string version;
+    std::mutex close_mutex;
+    bool closed = false;
+    // Pages by session, for the browser-level events that concern them (under the state lock).
+    std::map<std::string, PageCore*> pages;
+
+    void on_event(const std::string& method, const json& params);
+    void close();
+    ~BrowserCore();
+};
+
+struct ContextCore {
+    std::shared_ptr<BrowserCore> browser;
+    std::string id;
+    std::mutex mutex;
+    bool closed = false;
+    std::vector<std::weak_ptr<PageCore>> pages;
+};
+
+struct FacilityCore {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<BrowserCore>> browsers;
+};
+
+struct DialogCore {
+    std::shared_ptr<PageCore> page;
+    std::string type, message;
+    bool handled = false;
+};
+
+struct PageCore : std::enable_shared_from_this<PageCore> {
+    std::shared_ptr<BrowserCore> browser;
+    std::shared_ptr<ContextCore> context;
+    Connection* connection = nullptr;
+    std::string target_id;
+    std::string session;
+    std::chrono::milliseconds default_timeout = DEFAULT_TIMEOUT;
+
+    // Changed by events on the reader thread; guarded by the connection's state lock.
+    std::string closed_reason;  // empty while open
+    std::string main_frame;
+    std::string url;
+    std::map<std::string, int> worlds;  // frame id -> our isolated world's context id
+    std::set<std::string> lifecycle;    // "frame loader name" of lifecycle events seen
+    DialogHandler dialog_handler;
+
+    ~PageCore();
+
+    // Calls on the page's session. Throws ClosedError with the page's own reason.
+    json call(const std::string& method, const json& params, Deadline deadline);
+    void on_event(const std::string& method, const json& params);
+    void mark_closed(const std::string& reason);  // with the state lock held
+    std::string closed_text();                    // empty while open
+    void check_open();
+    Deadline deadline_for(Timeout timeout) const;
+    std::chrono::milliseconds limit_for(Timeout timeout) const { return timeout ? *timeout : default_timeout; }
+    // Our isolated world in the frame, made when missing.
+    int world(const std::string& frame_id, Deadline deadline);
+    void forget_world(const std::string& frame_id);
+    std::string main_frame_id();
+};
+
+std::shared_ptr<PageCore> open_page(const std::shared_ptr<ContextCore>& context);
+
+}  // namespace browser::detail

@@ -1,0 +1,292 @@
+#include "injected_script.h"
+
+namespace browser::detail {
+namespace {
+
+// Helpers shared by the functions below: text normalising, rendering, roles, names.
+const char* const LIBRARY = R"JS(
+  const norm = s => String(s == null ? '' : s).replace(/\s+/g, ' ').trim();
+  const matches = (actual, wanted, exact) => {
+    const a = norm(actual), w = norm(wanted);
+    return exact ? a === w : a.toLowerCase().includes(w.toLowerCase());
+  };
+  const styleOf = e => e.ownerDocument.defaultView.getComputedStyle(e);
+  const SKIPPED = new Set(['script', 'style', 'noscript', 'template', 'head', 'title', 'meta', 'link']);
+  const rendered = e => {
+    if (!e.isConnected || SKIPPED.has(e.localName)) return false;
+    for (let a = e; a; a = a.parentElement)
+      if (a.getAttribute('aria-hidden') === 'true') return false;
+    if (e.checkVisibility) return e.checkVisibility({ visibilityProperty: true });
+    for (let a = e; a; a = a.parentElement)
+      if (styleOf(a).display === 'none') return false;
+    return styleOf(e).visibility !== 'hidden';
+  };
+  const visible = e => {
+    if (!rendered(e)) return false;
+    const r = e.getBoundingClientRect();
+    return r.width > 0 && r.height > 0;
+  };
+  const inputType = e => (e.getAttribute('type') || 'text').toLowerCase();
+  const BUTTON_INPUTS = ['button', 'submit', 'reset', 'image'];
+  const TEXT_INPUTS = ['text', 'email', 'tel', 'url', 'search', 'password', 'number'];
+  const cellRoleFromSibling = s => {
+    if (!s) return null;
+    if (s.localName === 'th') return 'columnheader';
+    if (s.localName === 'td') return 'rowheader';
+    return null;
+  };
+  const headerRole = th => {
+    const scope = (th.getAttribute('scope') || '').toLowerCase();
+    if (scope === 'row' || scope === 'rowgroup') return 'rowheader';
+    if (scope === 'col' || scope === 'colgroup') return 'columnheader';
+    const section = th.parentElement && th.parentElement.parentElement;
+    if (section && section.localName === 'thead') return 'columnheader';
+    // As browsers do: a header between data cells heads its row, among header cells its column.
+    return cellRoleFromSibling(th.previousElementSibling) || cellRoleFromSibling(th.nextElementSibling) || 'columnheader';
+  };
+  const implicitRole = e => {
+    switch (e.localName) {
+      case 'a': case 'area': return e.hasAttribute('href') ? 'link' : null;
+      case 'button': case 'summary': return 'button';
+      case 'input': {
+        const t = inputType(e);
+        if (BUTTON_INPUTS.includes(t)) return 'button';
+        if (t === 'checkbox') return 'checkbox';
+        if (t === 'radio') return 'radio';
+        if (TEXT_INPUTS.includes(t)) return 'textbox';
+        return null;
+      }
+      case 'textarea': return 'textbox';
+      case 'li': {
+        const p = e.parentElement;
+        return p && ['ul', 'ol', 'menu'].includes(p.localName) ? 'listitem' : null;
+      }
+      case 'th': return headerRole(e);
+      case 'h1': case 'h2': case 'h3': case 'h4': case 'h5': case 'h6': return 'heading';
+    }
+    return null;
+  };
+  const roleOf = e => {
+    const explicit = norm(e.getAttribute('role')).split(' ')[0];
+    return explicit || implicitRole(e);
+  };
+  const NAMED_FROM_CONTENT = new Set(['button', 'link', 'checkbox', 'radio', 'rowheader', 'columnheader',
+                                      'heading', 'cell', 'menuitem', 'tab', 'option', 'switch', 'treeitem']);
+  const BLOCKISH = new Set(['block', 'flex', 'grid', 'list-item', 'table', 'table-row', 'table-cell', 'flow-root']);
+  const textCache = new Map();
+  const hiddenChild = n => {
+    if (SKIPPED.has(n.localName) || n.getAttribute('aria-hidden') === 'true') return true;
+    const s = styleOf(n);
+    return s.display === 'none' || s.visibility === 'hidden';
+  };
+  // The text a user reads in the element: hidden parts left out, alt texts and button
+  // values in, block elements set apart by a space.
+  const textOf = e => {
+    if (textCache.has(e)) return textCache.get(e);
+    let out = '';
+    if (e.localName === 'input') {
+      const t = inputType(e);
+      if (t === 'image') out = e.getAttribute('alt') || '';
+      else if (BUTTON_INPUTS.includes(t)) out = e.value || '';
+    } else if (e.localName === 'img' || e.localName === 'area') {
+      out = e.getAttribute('alt') || '';
+    } else {
+      for (const n of e.childNodes) {
+        if (n.nodeType === 3) out += n.data;
+        else if (n.nodeType === 1) {
+          if (hiddenChild(n)) continue;
+          if (n.localName === 'br') { out += ' '; continue; }
+          const block = BLOCKISH.has(styleOf(n).display);
+          const inner = n.getAttribute('aria-label') ? n.getAttribute('aria-label') : textOf(n);
+          out += block || n.localName === 'img' || n.localName === 'input' ? ' ' + inner + ' ' : inner;
+        }
+      }
+    }
+    textCache.set(e, out);
+    return out;
+  };
+  const byIds = (e, ids) => norm(ids).split(' ').map(id => e.ownerDocument.getElementById(id)).filter(Boolean);
+  const nameOf = (e, role) => {
+    const labelledBy = e.getAttribute('aria-labelledby');
+    if (labelledBy) {
+      const t = norm(byIds(e, labelledBy).map(textOf).join(' '));
+      if (t) return t;
+    }
+    const label = norm(e.getAttribute('aria-label'));
+    if (label) return label;
+    const tag = e.localName;
+    if (tag === 'input') {
+      const t = inputType(e);
+      if (['button', 'submit', 'reset'].includes(t) && norm(e.value)) return norm(e.value);
+      if (t === 'image') {
+        const alt = norm(e.getAttribute('alt')) || norm(e.value);
+        if (alt) return alt;
+      }
+    }
+    if (['input', 'textarea', 'select', 'button', 'meter', 'output', 'progress'].includes(tag) && e.labels && e.labels.length) {
+      const t = norm([...e.labels].map(textOf).join(' '));
+      if (t) return t;
+    }
+    if (tag === 'img' || tag === 'area') {
+      const alt = norm(e.getAttribute('alt'));
+      if (alt) return alt;
+    }
+    if (NAMED_FROM_CONTENT.has(role)) {
+      const t = norm(textOf(e));
+      if (t) return t;
+    }
+    const title = norm(e.getAttribute('title'));
+    if (title) return title;
+    if (tag === 'input' || tag === 'textarea') return norm(e.getAttribute('placeholder'));
+    return '';
+  };
+  const inDocumentOrder = list => {
+    const unique = [...new Set(list)];
+    unique.sort((a, b) => a === b ? 0 : (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+    return unique;
+  };
+  const descendants = scope => [...scope.querySelectorAll('*')];
+)JS";
+
+const char* const QUERY_BODY = R"JS(
+  let current = [document];
+  for (const step of steps) {
+    let next = [];
+    if (step.k === 'css') {
+      try {
+        for (const scope of current) next.push(...scope.querySelectorAll(step.v));
+      } catch (e) {
+        return 'error: the browser rejects the selector "' + step.v + '" (' + e.message + ')';
+      }
+      if (current.length > 1) next = inDocumentOrder(next);
+    } else if (step.k === 'role') {
+      for (const scope of current)
+        for (const e of descendants(scope))
+          if (roleOf(e) === step.role && rendered(e) && (!step.v || matches(nameOf(e, step.role), step.v, step.exact)))
+            next.push(e);
+      if (current.length > 1) next = inDocumentOrder(next);
+    } else if (step.k === 'text') {
+      const hit = e => !SKIPPED.has(e.localName) && matches(textOf(e), step.v, step.exact);
+      for (const scope of current)
+        for (const e of descendants(scope))
+          // The innermost element that holds the text, not each of its ancestors too.
+          if (hit(e) && rendered(e) && ![...e.children].some(hit)) next.push(e);
+      if (current.length > 1) next = inDocumentOrder(next);
+    } else if (step.k === 'title') {
+      for (const scope of current)
+        for (const e of descendants(scope))
+          if (e.hasAttribute('title') && matches(e.getAttribute('title'), step.v, step.exact) && rendered(e))
+            next.push(e);
+      if (current.length > 1) next = inDocumentOrder(next);
+    } else if (step.k === 'has') {
+      next = current.filter(e => e.nodeType === 1 && matches(textOf(e), step.v, false));
+    } else if (step.k === 'first') {
+      next = current.slice(0, 1);
+    }
+    current = next;
+  }
+  if (current.length === 1 && current[0].nodeType === 1) return current[0];
+  return current.length;
+)JS";
+
+const char* const ELEMENT_BODY = R"JS(
+  const e = this;
+  if (!e.isConnected) return { state: 'not attached' };
+  if (action === 'read') {
+    return { state: 'ok', text: e.textContent || '', value: 'value' in e ? String(e.value) : '',
+             checked: !!e.checked || e.getAttribute('aria-checked') === 'true', visible: visible(e) };
+  }
+  if (!visible(e)) return { state: 'not visible' };
+  if (action === 'visible') return { state: 'ok' };
+  const disabled = e.matches(':disabled') || !!e.closest('[aria-disabled="true"]');
+  if (action === 'fill' || action === 'clear' || action === 'set-value') {
+    if (disabled) return { state: 'not enabled' };
+    const tag = e.localName;
+    const editableInput = tag === 'input' && !['checkbox', 'radio', 'file', 'submit', 'reset', 'button', 'image', 'hidden'].includes(inputType(e));
+    if (!(editableInput || tag === 'textarea' || e.isContentEditable)) return { state: 'not an editable field' };
+    if (e.readOnly) return { state: 'read-only' };
+    if (action === 'set-value') {
+      e.value = value;
+      e.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+      e.dispatchEvent(new Event('change', { bubbles: true }));
+      return { state: 'ok' };
+    }
+    e.focus();
+    if (e.isContentEditable && tag !== 'input' && tag !== 'textarea') {
+      const range = e.ownerDocument.createRange();
+      range.selectNodeContents(e);
+      const selection = e.ownerDocument.defaultView.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+    } else {
+      try { e.select(); } catch (_) { return { state: 'ok', direct: true }; }
+      // Types without a text selection (date, colour, ...) take their value directly.
+      if (tag === 'input' && ['date', 'time', 'datetime-local', 'month', 'week', 'color', 'range'].includes(inputType(e)))
+        return { state: 'ok', direct: true };
+    }
+    if (action === 'clear') {
+      e.ownerDocument.execCommand('delete');
+      if (('value' in e) && e.value !== '') {
+        e.value = '';
+        e.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+      }
+    }
+    return { state: 'ok' };
+  }
+  // click and check
+  if (action === 'check') {
+    const role = roleOf(e);
+    if (role !== 'checkbox' && role !== 'radio') return { state: 'not a checkbox or radio button' };
+    const ticked = ('checked' in e && e.type !== undefined) ? e.checked : e.getAttribute('aria-checked') === 'true';
+    if (ticked) return { state: 'ok', done: true };
+  }
+  if (disabled) return { state: 'not enabled' };
+  if (e.scrollIntoViewIfNeeded) e.scrollIntoViewIfNeeded(true);
+  else e.scrollIntoView({ block: 'center', inline: 'center' });
+  const before = e.getBoundingClientRect();
+  const view = e.ownerDocument.defaultView;
+  // Stable means the same box over two animation frames (or a short pause where frames do not come).
+  await Promise.race([
+    new Promise(r => view.requestAnimationFrame(() => view.requestAnimationFrame(r))),
+    new Promise(r => view.setTimeout(r, 100)),
+  ]);
+  const box = e.getBoundingClientRect();
+  if (box.x !== before.x || box.y !== before.y || box.width !== before.width || box.height !== before.height)
+    return { state: 'not stable' };
+  if (box.width <= 0 || box.height <= 0) return { state: 'not visible' };
+  const x = box.left + box.width / 2, y = box.top + box.height / 2;
+  const hit = e.ownerDocument.elementFromPoint(x, y);
+  const receives = hit && (hit === e || e.contains(hit) || (hit.control && hit.control === e) ||
+                           (e.labels && [...e.labels].some(l => l === hit || l.contains(hit))));
+  if (!receives) {
+    const what = hit ? '<' + hit.localName + (hit.id ? ' id="' + hit.id + '"' : '') + '>' : 'nothing';
+    return { state: 'covered by ' + what };
+  }
+  return { state: 'ok', x, y };
+)JS";
+
+const char* const FRAME_OFFSET = R"JS(function () {
+  const r = this.getBoundingClientRect();
+  const s = this.ownerDocument.defaultView.getComputedStyle(this);
+  return { x: r.left + this.clientLeft + parseFloat(s.paddingLeft || '0'),
+           y: r.top + this.clientTop + parseFloat(s.paddingTop || '0') };
+})JS";
+
+}  // namespace
+
+const std::string& query_function() {
+    static const std::string source = std::string("function (steps) {") + LIBRARY + QUERY_BODY + "}";
+    return source;
+}
+
+const std::string& element_function() {
+    static const std::string source = std::string("async function (action, value) {") + LIBRARY + ELEMENT_BODY + "}";
+    return source;
+}
+
+const std::string& frame_offset_function() {
+    static const std::string source = FRAME_OFFSET;
+    return source;
+}
+
+}  // namespace browser::detail

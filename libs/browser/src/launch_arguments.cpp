@@ -1,0 +1,46 @@
+#include "launch_arguments.h"
+
+#include "platform/paths.h"
+
+namespace browser::detail {
+
+std::vector<std::string> launch_arguments(const LaunchOptions& options, const std::filesystem::path& profile,
+                                          bool disable_sandbox) {
+    std::vector<std::string> args = {
+        "--user-data-dir=" + platform::path_to_utf8(profile),
+        "--remote-debugging-pipe",
+        "--no-startup-window",
+        "--no-first-run",
+        "--no-default-browser-check",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-default-apps",
+        "--disable-extensions",
+        "--disable-breakpad",
+        "--disable-client-side-phishing-detection",
+        "--disable-hang-monitor",
+        "--disable-popup-blocking",
+        "--disable-prompt-on-repost",
+        "--disable-search-engine-choice-screen",
+        "--disable-features=Translate,MediaRouter,OptimizationHints,AutofillServerCommunication",
+        "--metrics-recording-only",
+        "--password-store=basic",
+        "--use-mock-keychain",
+        "--no-service-autorun",
+        // Keep timers and animation frames running in a window the user has covered.
+        "--disable-background-timer-throttling",
+        "--disable-backgrounding-occluded-windows",
+        "--disable-renderer-backgrounding",
+    };
+    if (options.headless) {
+        args.push_back("--headless");
+        args.push_back("--hide-scrollbars");
+        args.push_back("--mute-audio");
+    }
+    if (disable_sandbox) args.push_back("--no-sandbox");
+    args.insert(args.end(), options.extra_arguments.begin(), options.extra_arguments.end());
+    return args;
+}
+
+}  // namespace browser::detail

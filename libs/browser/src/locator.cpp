@@ -1,0 +1,394 @@
+// Locators and frame handles: resolved afresh down the whole chain at every action, then
+// the action's own waiting (exists, visible, stable, enabled, receives the event).
+
+#include <cmath>
+#include <thread>
+
+#include "cores.h"
+#include "injected_script.h"
+#include "steps.h"
+
+namespace browser {
+
+using namespace detail;
+
+namespace {
+
+constexpr const char* OBJECT_GROUP = "tavro";
+// Pauses between attempts of a waiting action: quick at first, then steady.
+constexpr std::chrono::milliseconds RETRY_PAUSES[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(10),
+                                                      std::chrono::milliseconds(20), std::chrono::milliseconds(50),
+                                                      std::chrono::milliseconds(100)};
+
+// The outcome of one attempt to find the element.
+struct Found {
+    int count = 0;            // matches of the last segment; 1 means object_id is set
+    std::string object_id;    // the element, when exactly one matched
+    std::string frame_id;     // the frame whose document holds it
+    std::vector<std::string> frame_elements;  // frame elements passed on the way down
+    std::string seen;         // when not found: what was seen ("not found", "frame ... not found", ...)
+};
+
+// Failures that end an action at once rather than being waited out.
+class ActionFailure : public Error {
+public:
+    using Error::Error;
+};
+
+bool is_element(const json& remote) { return remote.value("subtype", "") == "node" && remote.contains("objectId"); }
+
+std::string plural_matches(int count) { return std::to_string(count) + " elements match"; }
+
+// One attempt down the chain: page, frame elements, the element. Never waits.
+Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadline) {
+    Found found;
+    found.frame_id = page.main_frame_id();
+    auto segment_begin = steps.begin();
+    for (;;) {
+        auto segment_end = std::find_if(segment_begin, steps.end(),
+                                        [](const Step& s) { return s.kind == Step::Kind::content_frame; });
+        bool last = segment_end == steps.end();
+        int world = page.world(found.frame_id, deadline);
+        json reply;
+        try {
+            reply = page.call("Runtime.callFunctionOn",
+                              {{"functionDeclaration", query_function()},
+                               {"executionContextId", world},
+                               {"arguments", json::array({{{"value", steps_to_json(segment_begin, segment_end)}}})},
+                               {"returnByValue", false},
+                               {"objectGroup", OBJECT_GROUP}},
+                              deadline);
+        } catch (const ProtocolError&) {
+            page.forget_world(found.frame_id);
+            throw;
+        }
+        if (reply.contains("exceptionDetails")) {
+            page.forget_world(found.frame_id);
+            throw ProtocolError("the query failed in the page");
+        }
+        const json& result = reply["result"];
+        if (result.value("type", "") == "string") {
+            std::string text = result.value("value", "");
+            throw ActionFailure(text.rfind("error: ", 0) == 0 ? text.substr(7) : text);
+        }
+        std::string frame_text;
+        if (!last) frame_text = describe_steps(std::vector<Step>(steps.begin(), segment_end));
+        if (!is_element(result)) {
+            int count = result.value("value", 0);
+            if (last) {
+                found.count = count;
+                found.seen = count == 0 ? "not found" : plural_matches(count);
+                return found;
+            }
+            if (count > 1) throw ActionFailure("frame element " + frame_text + ": " + plural_matches(count));
+            found.seen = "frame element " + frame_text + " not found";
+            return found;
+        }
+        std::string object = result.value("objectId", "");
+        if (last) {
+            found.count = 1;
+            found.object_id = object;
+            return found;
+        }
+        json node = page.call("DOM.describeNode", {{"objectId", object}}, deadline);
+        std::string child = node["node"].value("frameId", "");
+        if (child.empty()) throw ActionFailure(frame_text + " is not a frame or iframe element");
+        found.frame_elements.push_back(object);
+        found.frame_id = child;
+        segment_begin = segment_end + 1;
+    }
+}
+
+// Where the frame's document lies in the page's viewport: the sum of the frame elements' offsets.
+std::pair<double, double> frame_origin(PageCore& page, const Found& found, Deadline deadline) {
+    double x = 0, y = 0;
+    for (const auto& element : found.frame_elements) {
+        json reply = page.call("Runtime.callFunctionOn",
+                               {{"functionDeclaration", frame_offset_function()},
+                                {"objectId", element},
+                                {"returnByValue", true}},
+                               deadline);
+        const json& value = reply["result"]["value"];
+        if (value.is_object()) {
+            x += value.value("x", 0.0);
+            y += value.value("y", 0.0);
+        }
+    }
+    return {x, y};
+}
+
+json on_element(PageCore& page, const std::string& object, const std::string& action, const json& value,
+                Deadline deadline) {
+    json reply = page.call("Runtime.callFunctionOn",
+                           {{"functionDeclaration", element_function()},
+                            {"objectId", object},
+                            {"arguments", json::array({{{"value", action}}, {{"value", value}}})},
+                            {"returnByValue", true},
+                            {"awaitPromise", true}},
+                           deadline);
+    if (reply.contains("exceptionDetails")) throw ProtocolError("the element check failed in the page");
+    json result = reply["result"].value("value", json::object());
+    return result.is_object() ? result : json::object();
+}
+
+void release_objects(PageCore& page) {
+    if (page.connection->closed()) return;
+    page.connection->send("Runtime.releaseObjectGroup", {{"objectGroup", OBJECT_GROUP}}, page.session);
+}
+
+void mouse_click(PageCore& page, double x, double y, Deadline deadline) {
+    // Sent together (the browser keeps their order); a dialog raised by the click is
+    // handled while waiting for the answers.
+    json base = {{"x", x}, {"y", y}, {"button", "left"}, {"clickCount", 1}};
+    json move = {{"type", "mouseMoved"}, {"x", x}, {"y", y}};
+    json press = base;
+    press["type"] = "mousePressed";
+    press["buttons"] = 1;
+    json release = base;
+    release["type"] = "mouseReleased";
+    page.connection->send("Input.dispatchMouseEvent", move, page.session);
+    page.connection->send("Input.dispatchMouseEvent", press, page.session);
+    page.call("Input.dispatchMouseEvent", release, deadline);
+}
+
+std::string ms(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
+
+// The action's waiting loop. attempt() returns true when done, or sets seen and returns false.
+template <typename Attempt>
+void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, Attempt&& attempt) {
+    auto limit = page.limit_for(timeout);
+    Deadline deadline = Clock::now() + limit;
+    std::string seen = "not found";
+    for (std::size_t round = 0;; ++round) {
+        try {
+            bool done = attempt(deadline, seen);
+            release_objects(page);
+            if (done) return;
+        } catch (const ActionFailure& e) {
+            release_objects(page);
+            throw Error(what + " failed: " + e.what());
+        } catch (const ClosedError& e) {
+            throw Error(what + " failed: " + e.what());
+        } catch (const CallTimeout&) {
+            // The deadline passed inside a call: report what was seen before it.
+        } catch (const ProtocolError&) {
+            // A document that is being replaced: try again on the new one.
+            release_objects(page);
+            if (seen == "not found") seen = "not found (the document was loading)";
+        }
+        if (Clock::now() >= deadline) throw Error(what + " timed out after " + ms(limit) + ": " + seen);
+        auto pause = RETRY_PAUSES[std::min(round, std::size(RETRY_PAUSES) - 1)];
+        Deadline next = std::min(deadline, Clock::now() + pause);
+        page.connection->wait(next, [&] { return !page.closed_reason.empty(); });
+        try {
+            page.check_open();
+        } catch (const ClosedError& e) {
+            throw Error(what + " failed: " + e.what());
+        }
+    }
+}
+
+// Finds the single element; false (with seen set) when it is not there yet.
+bool find_single(PageCore& page, const std::vector<Step>& steps, Deadline deadline, std::string& seen, Found& found) {
+    found = find_once(page, steps, deadline);
+    if (found.count == 1) return true;
+    if (found.count > 1) throw ActionFailure(plural_matches(found.count));
+    seen = found.seen;
+    return false;
+}
+
+}  // namespace
+
+Locator::Locator(std::shared_ptr<PageCore> page, std::vector<Step> steps)
+    : page_(std::move(page)), steps_(std::move(steps)) {}
+Locator::~Locator() = default;
+Locator::Locator(const Locator&) = default;
+Locator& Locator::operator=(const Locator&) = default;
+Locator::Locator(Locator&&) noexcept = default;
+Locator& Locator::operator=(Locator&&) noexcept = default;
+
+Locator Locator::with(Step step) const {
+    std::vector<Step> steps = steps_;
+    steps.push_back(std::move(step));
+    return Locator(page_, std::move(steps));
+}
+
+Locator Locator::locator(const std::string& css) const { return with({Step::Kind::css, css}); }
+Locator Locator::get_by_role(Role role, const std::string& name, bool exact) const {
+    return with({Step::Kind::role, name, role, exact});
+}
+Locator Locator::get_by_text(const std::string& text, bool exact) const {
+    return with({Step::Kind::text, text, Role::link, exact});
+}
+Locator Locator::get_by_title(const std::string& text, bool exact) const {
+    return with({Step::Kind::title, text, Role::link, exact});
+}
+Locator Locator::filter_has_text(const std::string& text) const { return with({Step::Kind::has_text, text}); }
+Locator Locator::first() const { return with({Step::Kind::first, ""}); }
+Frame Locator::content_frame() const { return Frame(*this); }
+
+std::string Locator::describe() const { return describe_steps(steps_); }
+
+int Locator::count() const {
+    std::string what = "count of " + describe();
+    // Does not wait: a document that is being replaced gets one more try, then counts as empty.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            Found found = find_once(*page_, steps_, page_->deadline_for(std::nullopt));
+            release_objects(*page_);
+            return found.count;
+        } catch (const ActionFailure& e) {
+            release_objects(*page_);
+            throw Error(what + " failed: " + e.what());
+        } catch (const ClosedError& e) {
+            throw Error(what + " failed: " + e.what());
+        } catch (const ProtocolError&) {
+            release_objects(*page_);
+        } catch (const CallTimeout&) {
+            throw Error(what + " failed: the browser did not answer in time");
+        }
+    }
+    return 0;
+}
+
+void Locator::click(Timeout timeout) const {
+    PageCore& page = *page_;
+    wait_for_action(page, "click on " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
+        Found found;
+        if (!find_single(page, steps_, deadline, seen, found)) return false;
+        json ready = on_element(page, found.object_id, "click", nullptr, deadline);
+        if (ready.value("state", "") != "ok") {
+            seen = ready.value("state", "not ready");
+            return false;
+        }
+        auto [x, y] = frame_origin(page, found, deadline);
+        try {
+            mouse_click(page, x + ready.value("x", 0.0), y + ready.value("y", 0.0), deadline);
+        } catch (const ProtocolError& e) {
+            // Never click twice: a refused mouse event ends the action.
+            throw ActionFailure(std::string("the browser refused the mouse event: ") + e.what());
+        }
+        return true;
+    });
+}
+
+void Locator::fill(const std::string& value, Timeout timeout) const {
+    PageCore& page = *page_;
+    // The value is a secret as far as we know: it goes only into the browser's input call.
+    wait_for_action(page, "fill " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
+        Found found;
+        if (!find_single(page, steps_, deadline, seen, found)) return false;
+        json ready = on_element(page, found.object_id, value.empty() ? "clear" : "fill", nullptr, deadline);
+        if (ready.value("state", "") != "ok") {
+            seen = ready.value("state", "not ready");
+            return false;
+        }
+        if (ready.value("direct", false)) {
+            json set = on_element(page, found.object_id, "set-value", value, deadline);
+            if (set.value("state", "") != "ok") {
+                seen = set.value("state", "not ready");
+                return false;
+            }
+        } else if (!value.empty()) {
+            page.call("Input.insertText", {{"text", value}}, deadline);
+        }
+        return true;
+    });
+}
+
+void Locator::check(Timeout timeout) const {
+    PageCore& page = *page_;
+    wait_for_action(page, "check " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
+        Found found;
+        if (!find_single(page, steps_, deadline, seen, found)) return false;
+        json ready = on_element(page, found.object_id, "check", nullptr, deadline);
+        if (ready.value("state", "") != "ok") {
+            seen = ready.value("state", "not ready");
+            return false;
+        }
+        if (ready.value("done", false)) return true;
+        auto [x, y] = frame_origin(page, found, deadline);
+        try {
+            mouse_click(page, x + ready.value("x", 0.0), y + ready.value("y", 0.0), deadline);
+        } catch (const ProtocolError& e) {
+            throw ActionFailure(std::string("the browser refused the mouse event: ") + e.what());
+        }
+        json after = on_element(page, found.object_id, "read", nullptr, deadline);
+        if (!after.value("checked", false)) throw ActionFailure("the click did not tick it");
+        return true;
+    });
+}
+
+void Locator::wait_for_visible(Timeout timeout) const {
+    PageCore& page = *page_;
+    wait_for_action(page, "wait for " + describe() + " to be visible", timeout,
+                    [&](Deadline deadline, std::string& seen) {
+                        Found found;
+                        if (!find_single(page, steps_, deadline, seen, found)) return false;
+                        json state = on_element(page, found.object_id, "visible", nullptr, deadline);
+                        if (state.value("state", "") == "ok") return true;
+                        seen = state.value("state", "not visible");
+                        return false;
+                    });
+}
+
+namespace {
+
+json read_element(PageCore& page, const std::vector<Step>& steps, const std::string& what, Timeout timeout) {
+    json out;
+    wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
+        Found found;
+        if (!find_single(page, steps, deadline, seen, found)) return false;
+        out = on_element(page, found.object_id, "read", nullptr, deadline);
+        return out.value("state", "") == "ok";
+    });
+    return out;
+}
+
+}  // namespace
+
+std::string Locator::text_content(Timeout timeout) const {
+    return read_element(*page_, steps_, "read text of " + describe(), timeout).value("text", "");
+}
+
+std::string Locator::input_value(Timeout timeout) const {
+    return read_element(*page_, steps_, "read value of " + describe(), timeout).value("value", "");
+}
+
+bool Locator::is_checked(Timeout timeout) const {
+    return read_element(*page_, steps_, "read state of " + describe(), timeout).value("checked", false);
+}
+
+bool Locator::is_visible() const {
+    std::string what = "visibility of " + describe();
+    try {
+        Found found = find_once(*page_, steps_, page_->deadline_for(std::nullopt));
+        if (found.count > 1) throw ActionFailure(plural_matches(found.count));
+        bool visible = found.count == 1 &&
+                       on_element(*page_, found.object_id, "read", nullptr, page_->deadline_for(std::nullopt))
+                           .value("visible", false);
+        release_objects(*page_);
+        return visible;
+    } catch (const ActionFailure& e) {
+        release_objects(*page_);
+        throw Error(what + " failed: " + e.what());
+    } catch (const ClosedError& e) {
+        throw Error(what + " failed: " + e.what());
+    } catch (const ProtocolError&) {
+        release_objects(*page_);
+        return false;
+    } catch (const CallTimeout&) {
+        throw Error(what + " failed: the browser did not answer in time");
+    }
+}
+
+Frame::Frame(Locator frame_element) : root_(frame_element.with({Step::Kind::content_frame, ""})) {}
+Locator Frame::locator(const std::string& css) const { return root_.locator(css); }
+Locator Frame::get_by_role(Role role, const std::string& name, bool exact) const {
+    return root_.get_by_role(role, name, exact);
+}
+Locator Frame::get_by_text(const std::string& text, bool exact) const { return root_.get_by_text(text, exact); }
+Locator Frame::get_by_title(const std::string& text, bool exact) const { return root_.get_by_title(text, exact); }
+std::string Frame::describe() const { return root_.describe(); }
+
+}  // namespace browser

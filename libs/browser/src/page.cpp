@@ -1,0 +1,309 @@
+// The page: its session, the events that keep its state, navigation, fixed waits, dialogs.
+
+#include "cores.h"
+#include "steps.h"
+
+namespace browser::detail {
+
+PageCore::~PageCore() {
+    if (connection) connection->unsubscribe(session);
+    if (browser) {
+        std::lock_guard lock(connection->state_mutex());
+        browser->pages.erase(session);
+    }
+}
+
+Deadline PageCore::deadline_for(Timeout timeout) const { return Clock::now() + limit_for(timeout); }
+
+std::string PageCore::closed_text() {
+    std::lock_guard lock(connection->state_mutex());
+    return closed_reason;
+}
+
+void PageCore::check_open() {
+    std::string reason = closed_text();
+    if (!reason.empty()) throw ClosedError(reason);
+    if (connection->closed()) throw ClosedError("browser has closed");
+}
+
+json PageCore::call(const std::string& method, const json& params, Deadline deadline) {
+    check_open();
+    try {
+        return connection->call(method, params, session, deadline);
+    } catch (const ClosedError&) {
+        std::string reason = closed_text();
+        throw ClosedError(reason.empty() ? "browser has closed" : reason);
+    } catch (const ProtocolError&) {
+        // A session that went away mid-call answers with an error; say what happened.
+        std::string reason = closed_text();
+        if (!reason.empty()) throw ClosedError(reason);
+        throw;
+    }
+}
+
+void PageCore::mark_closed(const std::string& reason) {
+    if (closed_reason.empty()) closed_reason = reason;
+}
+
+std::string PageCore::main_frame_id() {
+    std::lock_guard lock(connection->state_mutex());
+    return main_frame;
+}
+
+int PageCore::world(const std::string& frame_id, Deadline deadline) {
+    {
+        std::lock_guard lock(connection->state_mutex());
+        auto it = worlds.find(frame_id);
+        if (it != worlds.end()) return it->second;
+    }
+    json reply = call("Page.createIsolatedWorld",
+                      {{"frameId", frame_id}, {"worldName", "tavro"}, {"grantUniveralAccess", true}}, deadline);
+    int id = reply.value("executionContextId", 0);
+    std::lock_guard lock(connection->state_mutex());
+    worlds[frame_id] = id;
+    return id;
+}
+
+void PageCore::forget_world(const std::string& frame_id) {
+    std::lock_guard lock(connection->state_mutex());
+    worlds.erase(frame_id);
+}
+
+void PageCore::on_event(const std::string& method, const json& params) {
+    if (method == "Page.lifecycleEvent") {
+        std::lock_guard lock(connection->state_mutex());
+        lifecycle.insert(params.value("frameId", "") + " " + params.value("loaderId", "") + " " +
+                         params.value("name", ""));
+    } else if (method == "Page.frameNavigated") {
+        const json& frame = params.value("frame", json::object());
+        std::string id = frame.value("id", "");
+        std::lock_guard lock(connection->state_mutex());
+        worlds.erase(id);
+        if (!frame.contains("parentId")) {
+            main_frame = id;
+            url = frame.value("url", "");
+        }
+    } else if (method == "Page.navigatedWithinDocument") {
+        std::lock_guard lock(connection->state_mutex());
+        if (params.value("frameId", "") == main_frame) url = params.value("url", "");
+    } else if (method == "Page.frameDetached") {
+        std::lock_guard lock(connection->state_mutex());
+        worlds.erase(params.value("frameId", ""));
+    } else if (method == "Runtime.executionContextDestroyed" || method == "Runtime.executionContextsCleared") {
+        // Not enabled; worlds are forgotten on navigation and on a failing call instead.
+    } else if (method == "Page.javascriptDialogOpening") {
+        DialogHandler handler;
+        {
+            std::lock_guard lock(connection->state_mutex());
+            handler = std::move(dialog_handler);
+            dialog_handler = nullptr;
+        }
+        if (!handler) {
+            connection->send("Page.handleJavaScriptDialog", {{"accept", false}}, session);
+            return;
+        }
+        auto core = std::make_shared<DialogCore>();
+        core->type = params.value("type", "");
+        core->message = params.value("message", "");
+        std::weak_ptr<PageCore> weak = weak_from_this();
+        connection->post([weak, core, handler = std::move(handler)] {
+            auto page = weak.lock();
+            if (!page) return;
+            core->page = page;
+            Dialog dialog(core);
+            try {
+                handler(dialog);
+            } catch (...) {
+                if (!dialog.handled()) {
+                    try { dialog.dismiss(); } catch (...) {}
+                }
+                core->page.reset();
+                throw;
+            }
+            if (!dialog.handled()) {
+                try { dialog.dismiss(); } catch (const Error&) {}
+            }
+            core->page.reset();
+        });
+    } else if (method == "Inspector.targetCrashed") {
+        std::lock_guard lock(connection->state_mutex());
+        mark_closed("page has crashed");
+        connection->notify();
+    } else if (method == "Tavro.connectionClosed") {
+        std::lock_guard lock(connection->state_mutex());
+        mark_closed("browser has closed");
+        connection->notify();
+    }
+}
+
+std::shared_ptr<PageCore> open_page(const std::shared_ptr<ContextCore>& context) {
+    auto& browser = context->browser;
+    Connection& connection = *browser->connection;
+    Deadline deadline = Clock::now() + browser->default_timeout;
+    json target = connection.call("Target.createTarget", {{"url", "about:blank"}, {"browserContextId", context->id}},
+                                  "", deadline);
+    std::string target_id = target.value("targetId", "");
+    json attached = connection.call("Target.attachToTarget", {{"targetId", target_id}, {"flatten", true}}, "", deadline);
+
+    auto page = std::make_shared<PageCore>();
+    page->browser = browser;
+    page->context = context;
+    page->connection = &connection;
+    page->target_id = target_id;
+    page->session = attached.value("sessionId", "");
+    page->default_timeout = browser->default_timeout;
+    {
+        std::lock_guard lock(connection.state_mutex());
+        browser->pages[page->session] = page.get();
+    }
+    PageCore* raw = page.get();
+    connection.subscribe(page->session, [raw](const std::string& method, const json& params) {
+        raw->on_event(method, params);
+    });
+    // Sent together; their answers come in order.
+    connection.send("Page.enable", json::object(), page->session);
+    connection.send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, page->session);
+    json tree = page->call("Page.getFrameTree", json::object(), deadline);
+    {
+        std::lock_guard lock(connection.state_mutex());
+        if (page->main_frame.empty()) {
+            page->main_frame = tree["frameTree"]["frame"].value("id", "");
+            page->url = tree["frameTree"]["frame"].value("url", "");
+        }
+    }
+    return page;
+}
+
+}  // namespace browser::detail
+
+namespace browser {
+
+using namespace detail;
+
+Page::Page(std::shared_ptr<PageCore> core) : core_(std::move(core)) {}
+
+namespace {
+
+// Runs a page operation, turning a closed browser or page into the operation's error text.
+template <typename F>
+auto guarded(const std::string& what, F&& f) {
+    try {
+        return f();
+    } catch (const ClosedError& e) {
+        throw Error(what + " failed: " + e.what());
+    } catch (const CallTimeout&) {
+        throw Error(what + " failed: the browser did not answer in time");
+    } catch (const ProtocolError& e) {
+        throw Error(what + " failed: " + e.what());
+    }
+}
+
+}  // namespace
+
+void Page::navigate(const std::string& url, Timeout timeout) {
+    std::string what = "navigate to " + url;
+    auto limit = core_->limit_for(timeout);
+    Deadline deadline = Clock::now() + limit;
+    guarded(what, [&] {
+        json reply;
+        try {
+            reply = core_->call("Page.navigate", {{"url", url}}, deadline);
+        } catch (const CallTimeout&) {
+            throw Error(what + " timed out after " + std::to_string(limit.count()) + " ms: no response");
+        }
+        if (auto error = reply.value("errorText", std::string()); !error.empty())
+            throw Error(what + " failed: " + error);
+        std::string loader = reply.value("loaderId", "");
+        if (loader.empty()) return;  // the same document: nothing loads
+        std::string frame = reply.value("frameId", core_->main_frame_id());
+        std::string wanted = frame + " " + loader + " load";
+        bool loaded = core_->connection->wait(deadline, [&] {
+            return core_->lifecycle.count(wanted) > 0 || !core_->closed_reason.empty();
+        });
+        core_->check_open();
+        if (!loaded)
+            throw Error(what + " timed out after " + std::to_string(limit.count()) +
+                        " ms: the load event has not fired");
+    });
+}
+
+std::string Page::url() const {
+    std::lock_guard lock(core_->connection->state_mutex());
+    return core_->url;
+}
+
+Locator Page::locator(const std::string& css) const { return Locator(core_, {}).locator(css); }
+Locator Page::get_by_role(Role role, const std::string& name, bool exact) const {
+    return Locator(core_, {}).get_by_role(role, name, exact);
+}
+Locator Page::get_by_text(const std::string& text, bool exact) const {
+    return Locator(core_, {}).get_by_text(text, exact);
+}
+Locator Page::get_by_title(const std::string& text, bool exact) const {
+    return Locator(core_, {}).get_by_title(text, exact);
+}
+
+void Page::wait_for_timeout(std::chrono::milliseconds duration) {
+    // Returns early only when the page or browser has gone; the next step then says so.
+    core_->connection->wait(Clock::now() + duration, [&] { return !core_->closed_reason.empty(); });
+}
+
+void Page::once_dialog(DialogHandler handler) {
+    std::lock_guard lock(core_->connection->state_mutex());
+    core_->dialog_handler = std::move(handler);
+}
+
+std::string Page::evaluate(const std::string& expression) {
+    return guarded("evaluate", [&] {
+        json reply = core_->call("Runtime.evaluate",
+                                 {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
+                                 core_->deadline_for(std::nullopt));
+        if (reply.contains("exceptionDetails")) {
+            const json& details = reply["exceptionDetails"];
+            std::string text = details.value("text", "exception");
+            if (details.contains("exception"))
+                text = details["exception"].value("description", text);
+            throw Error("evaluate failed: " + text);
+        }
+        const json& result = reply["result"];
+        return result.contains("value") ? result["value"].dump() : std::string("null");
+    });
+}
+
+void Page::set_default_timeout(std::chrono::milliseconds timeout) { core_->default_timeout = timeout; }
+
+void Page::close() {
+    if (!core_->closed_text().empty() || core_->connection->closed()) return;
+    try {
+        core_->connection->call("Target.closeTarget", {{"targetId", core_->target_id}}, "",
+                                Clock::now() + CLOSE_TIMEOUT);
+    } catch (const Error&) {
+        // Gone already: closed is what we wanted.
+    }
+    std::lock_guard lock(core_->connection->state_mutex());
+    core_->mark_closed("page has closed");
+    core_->connection->notify();
+}
+
+Dialog::Dialog(std::shared_ptr<DialogCore> core) : core_(std::move(core)) {}
+std::string Dialog::type() const { return core_->type; }
+std::string Dialog::message() const { return core_->message; }
+bool Dialog::handled() const { return core_->handled; }
+
+void Dialog::accept(const std::string& prompt_text) {
+    if (core_->handled) throw Error("accept dialog failed: it has been handled already");
+    core_->handled = true;
+    json params = {{"accept", true}};
+    if (!prompt_text.empty()) params["promptText"] = prompt_text;
+    guarded("accept dialog", [&] { return core_->page->call("Page.handleJavaScriptDialog", params, Clock::now() + CLOSE_TIMEOUT); });
+}
+
+void Dialog::dismiss() {
+    if (core_->handled) throw Error("dismiss dialog failed: it has been handled already");
+    core_->handled = true;
+    guarded("dismiss dialog", [&] {
+        return core_->page->call("Page.handleJavaScriptDialog", {{"accept", false}}, Clock::now() + CLOSE_TIMEOUT);
+    });
+}
+
+}  // namespace browser
