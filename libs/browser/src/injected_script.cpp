@@ -180,6 +180,13 @@ const char* const QUERY_BODY = R"JS(
       if (current.length > 1) next = inDocumentOrder(next);
     } else if (step.k === 'has') {
       next = current.filter(e => e.nodeType === 1 && matches(textOf(e), step.v, false));
+    } else if (step.k === 'closest') {
+      try {
+        for (const e of current) { const c = e.nodeType === 1 ? e.closest(step.v) : null; if (c) next.push(c); }
+      } catch (e) {
+        return 'error: the browser rejects the selector "' + step.v + '" (' + e.message + ')';
+      }
+      next = inDocumentOrder(next);
     } else if (step.k === 'first') {
       next = current.slice(0, 1);
     }

@@ -224,6 +224,7 @@ Locator Locator::get_by_title(const std::string& text, bool exact) const {
     return with({Step::Kind::title, text, Role::link, exact});
 }
 Locator Locator::filter_has_text(const std::string& text) const { return with({Step::Kind::has_text, text}); }
+Locator Locator::closest(const std::string& css) const { return with({Step::Kind::closest, css}); }
 Locator Locator::first() const { return with({Step::Kind::first, ""}); }
 Frame Locator::content_frame() const { return Frame(*this); }
 

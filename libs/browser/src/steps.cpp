@@ -43,6 +43,7 @@ std::string describe_steps(const std::vector<Step>& steps) {
             case Step::Kind::has_text: current += " with text " + quoted(step.value); break;
             case Step::Kind::first: current += " (first)"; break;
             case Step::Kind::content_frame: current = "frame " + current; break;
+            case Step::Kind::closest: current = "css " + quoted(step.value) + " around " + current; break;
         }
     }
     return current.empty() ? "page" : current;
@@ -62,6 +63,7 @@ nlohmann::json steps_to_json(std::vector<Step>::const_iterator begin, std::vecto
             case Step::Kind::has_text: out.push_back({{"k", "has"}, {"v", step.value}}); break;
             case Step::Kind::first: out.push_back({{"k", "first"}}); break;
             case Step::Kind::content_frame: break;
+            case Step::Kind::closest: out.push_back({{"k", "closest"}, {"v", step.value}}); break;
         }
     }
     return out;

@@ -11,7 +11,7 @@
 namespace browser::detail {
 
 struct Step {
-    enum class Kind { css, role, text, title, has_text, first, content_frame };
+    enum class Kind { css, role, text, title, has_text, first, content_frame, closest };
     Kind kind;
     std::string value;  // selector, name or text
     Role role = Role::link;

@@ -95,6 +95,9 @@ public:
     Locator get_by_title(const std::string& text, bool exact = false) const;
     // Keeps the matches whose text contains the given text (loose matching).
     Locator filter_has_text(const std::string& text) const;
+    // For each match, its nearest ancestor matching a CSS selector, the match itself
+    // included (Element.closest): the table row that holds a cell, for example.
+    Locator closest(const std::string& css) const;
     // The first match in document order; lifts the rule that one element must match.
     Locator first() const;
     // The document of this frame or iframe element.
