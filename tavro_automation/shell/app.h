@@ -48,8 +48,8 @@ struct AppOptions {
     std::string device_host;
     // How each run starts its browser.
     VisitOptions visit_options;
-    // Port of the activation listener; empty: instance_channel().port (51723 unless a
-    // test moves it). 0 binds any free port (read it from activation_socket->port()).
+    // Port of the activation listener; empty: ACTIVATION_PORT. 0 binds any free port
+    // (read it from activation_socket->port()).
     std::optional<std::uint16_t> activation_port;
     // Makes the tray icon; empty: the platform's own (tray::make_native_tray_icon).
     // Tests hand in a tray::HeadlessTrayIcon.

@@ -22,7 +22,7 @@ constexpr std::size_t MAX_REQUEST_BYTES = 32;
 // Any failure leaves the program without the channel, silently: no thread, no log line.
 void App::start_activation_server() {
     try {
-        std::uint16_t port = options.activation_port ? *options.activation_port : instance_channel().port;
+        std::uint16_t port = options.activation_port.value_or(ACTIVATION_PORT);
         activation_socket = std::make_shared<LoopbackListener>(port, ACTIVATION_BACKLOG);
         std::thread([this, listener = activation_socket] { activation_loop(listener); }).detach();
     } catch (const std::exception&) {

@@ -18,16 +18,12 @@ struct InstanceChannel {
     std::uint16_t port = ACTIVATION_PORT;
 };
 
-// The channel this program uses: the values above, unless the environment variable
-// TAVRO_ACTIVATION_PORT holds another port (1-65535): then that port, and the lock
-// name with "_<port>" added, so test instances never meet a user's real Tavro.
-InstanceChannel instance_channel();
-
 // The first step of the start. Takes the instance lock, held until the process ends
 // (the system releases it however the process ends). Returns false when this is the
 // first instance. Returns true when another instance holds the lock: this one has
 // then sent "show" to it (1 second for connect and send; any failure is ignored) and
-// the caller ends with exit status 0, creating nothing.
+// the caller ends with exit status 0, creating nothing. Without an argument: the
+// program's own channel; tests pass one of their own.
 bool signal_running_instance();
 bool signal_running_instance(const InstanceChannel& channel);
 

@@ -9,7 +9,6 @@
 
 #include "shell/loopback_socket.h"
 #include "shell/single_instance.h"
-#include "test_environment.h"
 
 namespace {
 
@@ -46,33 +45,6 @@ TEST(SingleInstance, SecondInstanceEndsWithinAboutASecondWhenNobodyListens) {
     auto started = Clock::now();
     EXPECT_TRUE(signal_running_instance(channel));
     EXPECT_LT(Clock::now() - started, 1500ms);
-}
-
-TEST(SingleInstance, ChannelComesFromTheEnvironmentOnlyWhenItHoldsAPort) {
-    struct Case {
-        std::optional<std::string> value;
-        std::uint16_t port;
-        std::string lock_name;
-    };
-    const std::string product = INSTANCE_LOCK_NAME;
-    const Case cases[] = {
-        {std::nullopt, 51723, product},
-        {"51800", 51800, product + "_51800"},
-        {"1", 1, product + "_1"},
-        {"65535", 65535, product + "_65535"},
-        {"", 51723, product},
-        {"0", 51723, product},
-        {"65536", 51723, product},
-        {"51800x", 51723, product},
-        {"-5", 51723, product},
-        {"port", 51723, product},
-    };
-    for (const auto& c : cases) {
-        ScopedEnvironment variable("TAVRO_ACTIVATION_PORT", c.value);
-        InstanceChannel channel = instance_channel();
-        EXPECT_EQ(c.port, channel.port) << c.value.value_or("(unset)");
-        EXPECT_EQ(c.lock_name, channel.lock_name) << c.value.value_or("(unset)");
-    }
 }
 
 TEST(LoopbackListener, CloseFromAnotherThreadEndsAWaitingAcceptAndFreesThePortAtOnce) {

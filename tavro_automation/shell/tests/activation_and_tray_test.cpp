@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "environment/settings.h"
+#include "gui/headless.h"
+#include "shell/app.h"
+#include "shell/icon_file.h"
+#include "shell/loopback_socket.h"
+#include "tray/tray_icon.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+std::uint16_t free_port() {
+    LoopbackListener probe(0, 1);
+    return probe.port();
+}
+
+bool port_is_free(std::uint16_t port) {
+    try {
+        LoopbackListener probe(port, 1);
+        return true;
+    } catch (const SocketError&) {
+        return false;
+    }
+}
+
+// An App on the headless toolkit with a headless tray icon, its own settings file,
+// receive folder and ports, so nothing touches the user's Tavro or port 21.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("tavro-shell-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(folder / "scans");
+        SETTINGS_FILE = folder / "tavro_settings.json";
+        SettingsMap settings;
+        settings["ftp_folder"] = platform_path(folder / "scans");
+        save_settings(settings);
+        ftp_port = free_port();
+    }
+
+    void TearDown() override {
+        if (app && !window().destroyed()) app->quit_app();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    static std::string platform_path(const fs::path& path) { return path.string(); }
+
+    void start(std::optional<std::uint16_t> activation_port = 0) {
+        AppOptions options;
+        options.startup_port = std::to_string(ftp_port);
+        options.printer_query = [] { return std::vector<PrinterInfo>{}; };
+        options.device_host = "127.0.0.1";
+        options.activation_port = activation_port;
+        options.make_tray_icon = [this](tray::TrayIconOptions given) {
+            tray = std::make_shared<tray::HeadlessTrayIcon>(std::move(given));
+            return tray;
+        };
+        app = std::make_unique<App>(toolkit.create_window(), options);
+    }
+
+    gui::headless::HeadlessWindow& window() { return toolkit.window(); }
+
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
+        return toolkit.run_until(done, limit);
+    }
+
+    void wait_for_tray() { ASSERT_TRUE(pump_until([this] { return tray != nullptr; })) << "no tray icon was made"; }
+
+    fs::path folder;
+    std::uint16_t ftp_port = 0;
+    gui::headless::HeadlessToolkit toolkit;
+    std::shared_ptr<tray::HeadlessTrayIcon> tray;
+    std::unique_ptr<App> app;
+};
+
+TEST_F(ShellTest, TrayIconComesAfterTheStartWithItsIdentityImageAndTwoItemMenu) {
+    start();
+    toolkit.run_for(100ms);
+    EXPECT_EQ(nullptr, tray) << "the tray icon is made 200 ms after the start, not at once";
+    wait_for_tray();
+    EXPECT_EQ("Tavro", tray->options().identifier);
+    EXPECT_EQ("Tavro", tray->options().title);
+    EXPECT_EQ(icon_file(), tray->options().image_file);
+    EXPECT_EQ((std::vector<std::string>{"Tavro 열기", "종료"}), tray->menu_texts());
+    EXPECT_EQ(tray, app->tray_icon);
+}
+
+TEST_F(ShellTest, OpenItemBringsTheWindowBackFromHiddenAndFromMinimized) {
+    start();
+    wait_for_tray();
+    struct Case {
+        const char* name;
+        std::function<void(gui::headless::HeadlessWindow&)> prepare;
+    };
+    const Case cases[] = {
+        {"hidden by the close button", [](auto& w) { w.request_close(); }},
+        {"minimized", [](auto& w) { w.show(); w.minimize(); }},
+    };
+    for (const auto& c : cases) {
+        c.prepare(window());
+        ASSERT_TRUE(!window().visible() || window().minimized()) << c.name;
+        tray->choose("Tavro 열기");
+        EXPECT_TRUE(!window().visible() || window().minimized())
+            << c.name << ": the item only posts; the window changes on the GUI thread";
+        EXPECT_TRUE(pump_until([this] { return window().visible() && !window().minimized(); })) << c.name;
+    }
+}
+
+TEST_F(ShellTest, EveryActivationConnectionShowsTheWindowWhateverItCarries) {
+    start();
+    ASSERT_NE(nullptr, app->activation_socket);
+    std::uint16_t port = app->activation_socket->port();
+    // Several in a row, with the usual request, other bytes, too many bytes and none.
+    for (const std::string& sent : std::vector<std::string>{"show", "show", "hello", std::string(100, 'x'), ""}) {
+        window().request_close();
+        ASSERT_FALSE(window().visible());
+        send_to_loopback(port, sent, 1s);
+        EXPECT_TRUE(pump_until([this] { return window().visible(); })) << "after sending \"" << sent << "\"";
+    }
+}
+
+TEST_F(ShellTest, ActivationPortTakenByAnotherProgramLeavesTheChannelOffAndTheRestWorking) {
+    LoopbackListener other_program(0, 2);
+    start(other_program.port());
+    EXPECT_EQ(nullptr, app->activation_socket);
+    EXPECT_TRUE(app->ftp_server != nullptr) << "the receiver starts as usual";
+    wait_for_tray();
+    window().request_close();
+    tray->choose("Tavro 열기");
+    EXPECT_TRUE(pump_until([this] { return window().visible(); }));
+}
+
+TEST_F(ShellTest, ExitItemWhileHiddenStopsEverythingAndFreesBothPortsWithoutShowing) {
+    start();
+    wait_for_tray();
+    ASSERT_NE(nullptr, app->activation_socket);
+    std::uint16_t activation_port = app->activation_socket->port();
+    ASSERT_FALSE(port_is_free(activation_port));
+    ASSERT_FALSE(port_is_free(ftp_port)) << "the receiver holds its port";
+    window().request_close();
+    int shown_before = window().times_shown();
+
+    tray->choose("종료");
+    ASSERT_TRUE(pump_until([this] { return window().destroyed(); }));
+    EXPECT_EQ(shown_before, window().times_shown()) << "quitting never shows the window";
+    EXPECT_TRUE(tray->stopped());
+    EXPECT_EQ(nullptr, app->activation_socket);
+    EXPECT_EQ(nullptr, app->ftp_server);
+    EXPECT_TRUE(port_is_free(activation_port));
+    EXPECT_TRUE(port_is_free(ftp_port));
+}
+
+TEST_F(ShellTest, ExitWithoutListenerReceiverOrTrayStillEndsTheProgram) {
+    LoopbackListener other_program(0, 2);
+    LoopbackListener ftp_port_taken(ftp_port, 2);
+    start(other_program.port());
+    ASSERT_EQ(nullptr, app->activation_socket);
+    ASSERT_EQ(nullptr, app->ftp_server);
+    app->quit_app();  // before the tray exists
+    EXPECT_TRUE(window().destroyed());
+}
+
+}  // namespace
