@@ -1,6 +1,21 @@
 #include "connection.h"
 
+#include <cstdio>
+
+#include "platform/paths.h"
+
 namespace browser::detail {
+
+namespace {
+
+// TAVRO_BROWSER_TRACE=1 prints the traffic to standard error for debugging: our calls by
+// method only (their parameters may hold typed passwords), the browser's messages whole.
+bool tracing() {
+    static const bool on = platform::environment_variable("TAVRO_BROWSER_TRACE").value_or("") == "1";
+    return on;
+}
+
+}  // namespace
 
 Connection::Connection(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {
     reader_ = std::thread([this] { read_messages(); });
@@ -13,6 +28,7 @@ Connection::~Connection() {
 
 std::string Connection::frame(long long id, const std::string& method, const json& params,
                               const std::string& session) {
+    if (tracing()) std::fprintf(stderr, "-> %lld %s %s\n", id, method.c_str(), session.c_str());
     json message = {{"id", id}, {"method", method}, {"params", params.is_null() ? json::object() : params}};
     if (!session.empty()) message["sessionId"] = session;
     return message.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -147,6 +163,7 @@ void Connection::read_messages() {
 }
 
 void Connection::dispatch(const std::string& text) {
+    if (tracing()) std::fprintf(stderr, "<- %.2000s\n", text.c_str());
     json message = json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) return;
     if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {

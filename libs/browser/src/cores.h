@@ -77,6 +77,7 @@ struct PageCore : std::enable_shared_from_this<PageCore> {
     // Calls on the page's session. Throws ClosedError with the page's own reason.
     json call(const std::string& method, const json& params, Deadline deadline);
     void on_event(const std::string& method, const json& params);
+    void handle_event(const std::string& method, const json& params);
     void mark_closed(const std::string& reason);  // with the state lock held
     std::string closed_text();                    // empty while open
     void check_open();

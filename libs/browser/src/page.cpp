@@ -70,6 +70,12 @@ void PageCore::forget_world(const std::string& frame_id) {
 }
 
 void PageCore::on_event(const std::string& method, const json& params) {
+    handle_event(method, params);
+    // Waiting callers check their condition again.
+    connection->notify();
+}
+
+void PageCore::handle_event(const std::string& method, const json& params) {
     if (method == "Page.lifecycleEvent") {
         std::lock_guard lock(connection->state_mutex());
         lifecycle.insert(params.value("frameId", "") + " " + params.value("loaderId", "") + " " +

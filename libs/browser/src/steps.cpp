@@ -19,31 +19,41 @@ std::string role_name(Role role) {
 
 namespace {
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.append(1, '"').append(text).append(1, '"');
+    return out;
+}
 
 std::string matched(const std::string& text, bool exact) {
-    return exact ? "exactly " + quoted(text) : quoted(text);
+    std::string out = exact ? "exactly " : "";
+    out.append(quoted(text));
+    return out;
 }
 
 }  // namespace
 
 std::string describe_steps(const std::vector<Step>& steps) {
+    // Built by appending: GCC 12 warns wrongly about "literal" + std::string here.
     std::string current;
-    auto descend = [&current](const std::string& here) {
-        current = current.empty() ? here : here + " inside " + current;
+    auto descend = [&current](std::string here) {
+        if (!current.empty()) here.append(" inside ").append(current);
+        current = std::move(here);
+    };
+    auto named = [](std::string kind, const Step& step) {
+        if (!step.value.empty()) kind.append(" ").append(matched(step.value, step.exact));
+        return kind;
     };
     for (const Step& step : steps) {
         switch (step.kind) {
-            case Step::Kind::css: descend("css " + quoted(step.value)); break;
-            case Step::Kind::role:
-                descend(role_name(step.role) + (step.value.empty() ? "" : " " + matched(step.value, step.exact)));
-                break;
-            case Step::Kind::text: descend("text " + matched(step.value, step.exact)); break;
-            case Step::Kind::title: descend("title " + matched(step.value, step.exact)); break;
-            case Step::Kind::has_text: current += " with text " + quoted(step.value); break;
-            case Step::Kind::first: current += " (first)"; break;
-            case Step::Kind::content_frame: current = "frame " + current; break;
-            case Step::Kind::closest: current = "css " + quoted(step.value) + " around " + current; break;
+            case Step::Kind::css: descend(std::string("css ").append(quoted(step.value))); break;
+            case Step::Kind::role: descend(named(role_name(step.role), step)); break;
+            case Step::Kind::text: descend(named("text", step)); break;
+            case Step::Kind::title: descend(named("title", step)); break;
+            case Step::Kind::has_text: current.append(" with text ").append(quoted(step.value)); break;
+            case Step::Kind::first: current.append(" (first)"); break;
+            case Step::Kind::content_frame: current.insert(0, "frame "); break;
         }
     }
     return current.empty() ? "page" : current;
