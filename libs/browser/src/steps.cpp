@@ -54,6 +54,9 @@ std::string describe_steps(const std::vector<Step>& steps) {
             case Step::Kind::has_text: current.append(" with text ").append(quoted(step.value)); break;
             case Step::Kind::first: current.append(" (first)"); break;
             case Step::Kind::content_frame: current.insert(0, "frame "); break;
+            case Step::Kind::closest:
+                current = std::string("css ").append(quoted(step.value)).append(" around ").append(current);
+                break;
         }
     }
     return current.empty() ? "page" : current;
