@@ -1,0 +1,357 @@
+#!/usr/bin/env python3
+"""Real Tavro processes meeting through the instance lock and the activation channel,
+and quitting through the real tray menu.
+
+Runs Tavro's test build (ports and lock from the environment, never port 21 and never
+the channel of a user's own Tavro) on a private X display with openbox as its window
+manager; on Linux with a private session bus and the stand-in tray host, under Wine in
+a private prefix with its own HOME and the tray-click helper.
+
+  instance_process_test.py --program test-build/Tavro --tray-host tray-host-standin
+  instance_process_test.py --program test-build/Tavro.exe --wine scripts/wine-run \
+      --prefix build/.../wineprefix --tray-click tray-click.exe
+"""
+import argparse
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+ARGS = None
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def port_is_free(port, address="127.0.0.1"):
+    with socket.socket() as probe:
+        try:
+            probe.bind((address, port))
+            return True
+        except OSError:
+            return False
+
+
+def wait_until(condition, limit, step=0.05):
+    deadline = time.monotonic() + limit
+    while True:
+        if condition():
+            return True
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(step)
+
+
+class Desktop:
+    """A private X display with openbox, and (on Linux) a private session bus."""
+
+    def __init__(self, home):
+        self.processes = []
+        number = next(n for n in range(140, 400) if not os.path.exists(f"/tmp/.X{n}-lock"))
+        self.display = f":{number}"
+        self.processes.append(subprocess.Popen(["Xvfb", self.display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), 10):
+            raise RuntimeError(f"Xvfb {self.display} did not come up within 10 s")
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=home, NO_AT_BRIDGE="1")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.window_manager = shutil.which("openbox") is not None
+        if self.window_manager:
+            self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            time.sleep(0.5)
+        if not ARGS.wine:
+            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            self.processes.append(bus)
+            self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+
+    def close(self):
+        for process in reversed(self.processes):
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+    def xdotool(self, *arguments):
+        done = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True)
+        return done.stdout.split()
+
+    def shown_windows(self):
+        return self.xdotool("search", "--onlyvisible", "--name", "^Tavro$")
+
+    def active_window(self):
+        found = self.xdotool("getactivewindow")
+        return found[0] if found else None
+
+
+class TavroProcesses(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.home = tempfile.mkdtemp(prefix="tavro-instance-test-")
+        cls.desktop = Desktop(cls.home)
+        cls.started = []
+        if ARGS.wine:
+            cls.desktop.env["TAVRO_WINEPREFIX"] = ARGS.prefix
+            # Make the prefix (and start its wineserver) once, outside every time limit.
+            subprocess.run([ARGS.wine, "cmd", "/c", "exit"], env=cls.desktop.env, capture_output=True, timeout=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        if ARGS.wine:
+            subprocess.run(["wineserver", "-k"], env=dict(cls.desktop.env, WINEPREFIX=ARGS.prefix))
+        cls.desktop.close()
+        shutil.rmtree(cls.home, ignore_errors=True)
+
+    def setUp(self):
+        self.env = dict(self.desktop.env, TAVRO_TEST_ACTIVATION_PORT=str(free_port()),
+                        TAVRO_TEST_FTP_PORT=str(free_port()))
+        if not ARGS.wine:
+            self.env["LOCALAPPDATA"] = tempfile.mkdtemp(dir=self.home)
+        self.activation_port = int(self.env["TAVRO_TEST_ACTIVATION_PORT"])
+        self.ftp_port = int(self.env["TAVRO_TEST_FTP_PORT"])
+        self.processes = []
+        self.helpers = []
+
+    def tearDown(self):
+        for process in self.processes + self.helpers:
+            if process.poll() is None:
+                process.kill()
+                process.wait(10)
+
+    # --- starting and watching Tavro ---
+
+    def command(self, *arguments):
+        if ARGS.wine:
+            return [ARGS.wine, ARGS.program, *arguments]
+        return [ARGS.program, *arguments]
+
+    # A second start has more to do under Wine (the loader) than the guard itself.
+    def start_budget(self):
+        return 4.0 if ARGS.wine else 1.5
+
+    def start(self, *arguments):
+        process = subprocess.Popen(self.command(*arguments), env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        self.processes.append(process)
+        return process
+
+    def start_first(self, *arguments):
+        process = self.start(*arguments)
+        self.assertTrue(wait_until(lambda: not port_is_free(self.activation_port), 30),
+                        "the first instance never started listening")
+        return process
+
+    def second_start(self, *arguments):
+        started = time.monotonic()
+        done = subprocess.run(self.command(*arguments), env=self.env, capture_output=True, timeout=30)
+        return done.returncode, time.monotonic() - started
+
+    def window(self):
+        shown = self.desktop.shown_windows()
+        return shown[0] if shown else None
+
+    def assert_shown(self, why, limit=5):
+        self.assertTrue(wait_until(lambda: self.window() is not None, limit), f"{why}: the window is not shown")
+        if self.desktop.window_manager:
+            self.assertTrue(wait_until(lambda: self.desktop.active_window() == self.window(), 3),
+                            f"{why}: the window is shown but does not have the focus")
+
+    def hide_with_close_button(self):
+        window = self.window()
+        self.desktop.xdotool("windowactivate", "--sync", window)
+        self.desktop.xdotool("key", "alt+F4")  # the window manager's close request
+        self.assertTrue(wait_until(lambda: self.window() is None, 5), "the close request did not hide the window")
+
+    def connect(self, payload=None, reset=False, hold=0.0):
+        with socket.create_connection(("127.0.0.1", self.activation_port), timeout=2) as client:
+            if payload:
+                client.sendall(payload)
+            if hold:
+                time.sleep(hold)
+            if reset:
+                client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, b"\x01\x00\x00\x00\x00\x00\x00\x00")
+
+    def require_window_manager(self):
+        if not self.desktop.window_manager:
+            self.skipTest("openbox is not installed: no window manager to hide, minimize and focus with")
+
+    # --- the tray, for real ---
+
+    def tray(self):
+        if ARGS.wine:
+            if not ARGS.tray_click:
+                self.skipTest("no tray-click helper given")
+            return WineTray(self, self.env)
+        if not ARGS.tray_host:
+            self.skipTest("no stand-in tray host given")
+        return StandInTrayHost(self, self.env)
+
+    # --- the cases ---
+
+    def test_second_start_shows_the_first_from_hidden_and_from_minimized_and_ends_at_once(self):
+        self.require_window_manager()
+        first = self.start_first("--startup")
+        time.sleep(0.5)
+        self.assertIsNone(self.window(), "--startup shows no window")
+        for arguments, before in ((), "hidden"), (("--startup",), "hidden"), ((), "minimized"):
+            if before == "minimized":
+                self.desktop.xdotool("windowminimize", "--sync", self.window())
+                self.assertTrue(wait_until(lambda: self.window() is None, 5), "the window did not minimize")
+            status, took = self.second_start(*arguments)
+            why = f"second start {list(arguments)} with the first {before}"
+            self.assertEqual(0, status, why)
+            self.assertLess(took, self.start_budget(), why)
+            self.assert_shown(why)
+            if before == "hidden" and arguments == ():
+                self.hide_with_close_button()
+            elif arguments == ("--startup",):
+                pass  # shown: the next case minimizes it
+        self.assertIsNone(first.poll(), "the first instance runs on")
+
+    def test_every_connection_shows_the_window_and_bad_clients_never_end_the_listener(self):
+        self.require_window_manager()
+        self.start_first("--startup")
+        clients = [
+            ("the request", dict(payload=b"show")),
+            ("the request again", dict(payload=b"show")),
+            ("other bytes", dict(payload=b"hello, anyone there?")),
+            ("no bytes", dict()),
+            ("a reset", dict(payload=b"sh", reset=True)),
+            ("a silent client for 2 s", dict(hold=2.0)),
+        ]
+        for name, client in clients:
+            self.connect(**client)
+            self.assert_shown(name)
+            self.hide_with_close_button()
+            # The listener still serves the usual request after every kind of client.
+            status, _ = self.second_start()
+            self.assertEqual(0, status)
+            self.assert_shown(f"second start after {name}")
+            self.hide_with_close_button()
+
+    def test_taken_port_leaves_the_first_without_channel_and_the_second_ends_quickly(self):
+        with socket.socket() as other_program:
+            other_program.bind(("127.0.0.1", self.activation_port))
+            other_program.listen(2)
+            first = self.start()
+            self.assertTrue(wait_until(lambda: not port_is_free(self.ftp_port, "0.0.0.0"), 30),
+                            "the first instance's receiver did not start")
+            self.assert_shown("the first instance without the channel")
+            other_program.close()  # now nobody listens
+            status, took = self.second_start()
+            self.assertEqual(0, status)
+            self.assertLess(took, self.start_budget())
+            self.assertIsNone(first.poll(), "the first instance runs on")
+
+    def test_after_the_first_is_killed_the_next_start_is_a_first_instance(self):
+        first = self.start_first("--startup")
+        first.send_signal(signal.SIGKILL)
+        first.wait(10)
+        self.assertTrue(wait_until(lambda: port_is_free(self.activation_port), 5))
+        self.start_first("--startup")  # listens again: it is a first instance
+
+    def test_tray_items_show_and_quit_while_hidden_free_both_ports_and_remove_the_icon(self):
+        tray = self.tray()
+        first = self.start_first("--startup")
+        tray.wait_for_icon()
+        tray.check_menu()
+        tray.choose("Tavro 열기")
+        self.assert_shown("Tavro 열기")
+        if self.desktop.window_manager:
+            self.hide_with_close_button()
+        else:
+            self.skipTest("the rest needs a window manager")
+        self.assertFalse(port_is_free(self.ftp_port, "0.0.0.0"))
+
+        tray.choose("종료")
+        self.assertEqual(0, first.wait(10), "quit ends the process with status 0")
+        self.assertIsNone(self.window(), "quitting never shows the window")
+        self.assertTrue(port_is_free(self.activation_port), "the activation port is free at once")
+        self.assertTrue(port_is_free(self.ftp_port, "0.0.0.0"), "the receiver's port is free at once")
+        tray.check_gone()
+        self.start_first("--startup")  # and the next start is a first instance again
+
+
+class StandInTrayHost:
+    """The Linux tray host: a stand-in StatusNotifierWatcher on the test's bus."""
+
+    def __init__(self, test, env):
+        self.test = test
+        self.process = subprocess.Popen([ARGS.tray_host], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+        test.helpers.append(self.process)
+        test.assertEqual("ready", self.process.stdout.readline().strip())
+
+    def ask(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+        return self.process.stdout.readline().strip()
+
+    def wait_for_icon(self):
+        line = self.process.stdout.readline().strip()
+        self.test.assertTrue(line.startswith("item "), f"no icon registered: {line}")
+
+    def check_menu(self):
+        self.test.assertEqual("menu Tavro 열기|종료", self.ask("menu"))
+
+    def choose(self, text):
+        self.test.assertEqual(f"clicked {text}", self.ask(f"click {text}"))
+
+    def check_gone(self):
+        self.test.assertIn(self.ask("status"), ("status gone", "status Passive"))
+
+
+class WineTray:
+    """The Windows notification area under Wine, driven through the icon's window."""
+
+    POSITIONS = {"Tavro 열기": "1", "종료": "2"}
+
+    def __init__(self, test, env):
+        self.test = test
+        self.env = env
+
+    def present(self):
+        done = subprocess.run([ARGS.wine, ARGS.tray_click, "Tavro", "present"], env=self.env, capture_output=True)
+        return done.returncode == 0
+
+    def wait_for_icon(self):
+        self.test.assertTrue(wait_until(self.present, 15, step=0.3), "the tray icon never appeared")
+
+    def check_menu(self):
+        pass  # the items are checked by choosing them by position
+
+    def choose(self, text):
+        done = subprocess.run([ARGS.wine, ARGS.tray_click, "Tavro", "choose", self.POSITIONS[text]], env=self.env,
+                              capture_output=True)
+        self.test.assertEqual(0, done.returncode, f"could not open the tray menu for {text}")
+
+    def check_gone(self):
+        self.test.assertFalse(self.present(), "the tray icon is still there")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--wine")
+    parser.add_argument("--prefix")
+    parser.add_argument("--tray-host")
+    parser.add_argument("--tray-click")
+    ARGS, rest = parser.parse_known_args()
+    if ARGS.wine and not ARGS.prefix:
+        parser.error("--wine needs --prefix")
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
