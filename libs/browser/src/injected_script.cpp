@@ -210,7 +210,7 @@ const char* const ELEMENT_BODY = R"JS(
     if (disabled) return { state: 'not enabled' };
     const tag = e.localName;
     const editableInput = tag === 'input' && !['checkbox', 'radio', 'file', 'submit', 'reset', 'button', 'image', 'hidden'].includes(inputType(e));
-    if (!(editableInput || tag === 'textarea' || e.isContentEditable)) return { state: 'not an editable field' };
+    if (!(editableInput || tag === 'textarea' || e.isContentEditable)) return { state: 'not an editable field', fatal: true };
     if (e.readOnly) return { state: 'read-only' };
     if (action === 'set-value') {
       e.value = value;
@@ -243,7 +243,7 @@ const char* const ELEMENT_BODY = R"JS(
   // click and check
   if (action === 'check') {
     const role = roleOf(e);
-    if (role !== 'checkbox' && role !== 'radio') return { state: 'not a checkbox or radio button' };
+    if (role !== 'checkbox' && role !== 'radio') return { state: 'not a checkbox or radio button', fatal: true };
     const ticked = ('checked' in e && e.type !== undefined) ? e.checked : e.getAttribute('aria-checked') === 'true';
     if (ticked) return { state: 'ok', done: true };
   }

@@ -188,6 +188,14 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
     }
 }
 
+// What an element check saw; a wrong kind of element ends the action at once.
+bool ready_for(const json& state, std::string& seen) {
+    if (state.value("state", "") == "ok") return true;
+    seen = state.value("state", "not ready");
+    if (state.value("fatal", false)) throw ActionFailure(seen);
+    return false;
+}
+
 // Finds the single element; false (with seen set) when it is not there yet.
 bool find_single(PageCore& page, const std::vector<Step>& steps, Deadline deadline, std::string& seen, Found& found) {
     found = find_once(page, steps, deadline);
@@ -258,10 +266,7 @@ void Locator::click(Timeout timeout) const {
         Found found;
         if (!find_single(page, steps_, deadline, seen, found)) return false;
         json ready = on_element(page, found.object_id, "click", nullptr, deadline);
-        if (ready.value("state", "") != "ok") {
-            seen = ready.value("state", "not ready");
-            return false;
-        }
+        if (!ready_for(ready, seen)) return false;
         auto [x, y] = frame_origin(page, found, deadline);
         try {
             mouse_click(page, x + ready.value("x", 0.0), y + ready.value("y", 0.0), deadline);
@@ -280,10 +285,7 @@ void Locator::fill(const std::string& value, Timeout timeout) const {
         Found found;
         if (!find_single(page, steps_, deadline, seen, found)) return false;
         json ready = on_element(page, found.object_id, value.empty() ? "clear" : "fill", nullptr, deadline);
-        if (ready.value("state", "") != "ok") {
-            seen = ready.value("state", "not ready");
-            return false;
-        }
+        if (!ready_for(ready, seen)) return false;
         if (ready.value("direct", false)) {
             json set = on_element(page, found.object_id, "set-value", value, deadline);
             if (set.value("state", "") != "ok") {
@@ -303,10 +305,7 @@ void Locator::check(Timeout timeout) const {
         Found found;
         if (!find_single(page, steps_, deadline, seen, found)) return false;
         json ready = on_element(page, found.object_id, "check", nullptr, deadline);
-        if (ready.value("state", "") != "ok") {
-            seen = ready.value("state", "not ready");
-            return false;
-        }
+        if (!ready_for(ready, seen)) return false;
         if (ready.value("done", false)) return true;
         auto [x, y] = frame_origin(page, found, deadline);
         try {

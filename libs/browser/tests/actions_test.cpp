@@ -1,1 +1,158 @@
+// Actions wait for their element the way a user would, then act with real input events.
+
 #include <gtest/gtest.h>
+
+#include "test_site.h"
+
+using namespace browser_test;
+using browser::Role;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const browser::Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(Actions, ClickWaitsUntilTheElementCanTakeIt) {
+    // Each page holds a button that cannot be clicked at first; a script mends it after 400 ms
+    // when the page is opened with ?mend. Without it the click times out naming what it saw.
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string mend;
+        std::string seen;
+    };
+    const std::vector<Case> cases = {
+        {"appears late", "", "document.body.insertAdjacentHTML('beforeend', '<button id=b>확인</button>')",
+         "not found"},
+        {"hidden", "<button id=b style='display:none'>확인</button>", "b.style.display = ''", "not visible"},
+        {"invisible box", "<button id=b style='visibility:hidden'>확인</button>", "b.style.visibility = ''",
+         "not visible"},
+        {"disabled", "<button id=b disabled>확인</button>", "b.disabled = false", "not enabled"},
+        {"covered", "<button id=b>확인</button><div id=cover style='position:fixed;inset:0;background:#fff'></div>",
+         "cover.remove()", "covered by <div id=\"cover\">"},
+        {"moving", "<button id=b style='position:relative'>확인</button>"
+                   "<script>let x = 0; const t = setInterval(() => { b.style.left = (x += 5) + 'px'; }, 5);</script>",
+         "clearInterval(t)", "not stable"},
+    };
+    TestSite site;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        site.page("/c" + std::to_string(i),
+                  html(c.body + "<script>document.addEventListener('click', e => { if (e.target.id === 'b') "
+                                "document.title = 'clicked ' + e.isTrusted; });"
+                                "if (location.search === '?mend') setTimeout(() => { " + c.mend + " }, 300);</script>"));
+    }
+    Session s;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        s.page.navigate(site.url("/c" + std::to_string(i) + "?mend"));
+        auto start = std::chrono::steady_clock::now();
+        s.page.get_by_role(Role::button, "확인").click();
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+        EXPECT_EQ("\"clicked true\"", s.page.evaluate("document.title"));  // a real, trusted click
+
+        s.page.navigate(site.url("/c" + std::to_string(i)));
+        EXPECT_EQ("click on css \"#b\" timed out after 400 ms: " + c.seen,
+                  error_of([&] { s.page.locator("#b").click(400ms); }));
+    }
+}
+
+TEST(Actions, ElementReplacedBetweenActionsIsFoundAgain) {
+    TestSite site;
+    site.page("/swap", html(R"(<div id="box"><button>다음으로 이동</button></div><script>
+        let n = 0;
+        document.addEventListener('click', () => {
+          n++;
+          box.innerHTML = '<button>다음으로 이동</button>';  // a new element each time
+        });</script>)"));
+    Session s;
+    s.page.navigate(site.url("/swap"));
+    auto next = s.page.get_by_role(Role::button, "다음으로 이동");
+    for (int i = 0; i < 3; ++i) next.click();
+    EXPECT_EQ("3", s.page.evaluate("n"));
+}
+
+TEST(Actions, FillReplacesTheWholeValueWithInputEvents) {
+    TestSite site;
+    site.page("/form", html(R"(
+        <input name="folderPortNoIn" value="2121">
+        <input name="wk_folderPasswordIn" type="password" value="old">
+        <textarea name="note">line one</textarea>
+        <input name="locked" readonly value="x"><input name="off" disabled>
+        <script>
+          window.inputs = 0;
+          document.addEventListener('input', e => { if (e.isTrusted || e.target.type !== 'text') window.inputs++; });
+        </script>)"));
+    Session s;
+    s.page.navigate(site.url("/form"));
+    auto port = s.page.locator("input[name=\"folderPortNoIn\"]");
+    port.fill("21");
+    EXPECT_EQ("21", port.input_value());
+    port.fill("");  // empty text empties it
+    EXPECT_EQ("", port.input_value());
+    auto password = s.page.locator("input[name=\"wk_folderPasswordIn\"]");
+    password.fill("새 비밀 번호");
+    EXPECT_EQ("새 비밀 번호", password.input_value());
+    s.page.locator("textarea").fill("두 번째\n줄");
+    EXPECT_EQ("두 번째\n줄", s.page.locator("textarea").input_value());
+    EXPECT_NE("0", s.page.evaluate("window.inputs"));
+
+    struct Refused {
+        std::string field;
+        std::string seen;
+    };
+    for (const auto& r : std::vector<Refused>{{"locked", "read-only"}, {"off", "not enabled"}, {"missing", "not found"}}) {
+        const std::string secret = "hunter2-비밀";
+        std::string error = error_of([&] { s.page.locator("input[name=" + r.field + "]").fill(secret, 300ms); });
+        EXPECT_TRUE(contains(error, "fill css \"input[name=" + r.field + "]\" timed out after 300 ms: " + r.seen))
+            << error;
+        EXPECT_FALSE(contains(error, secret)) << error;  // a value to fill may be a password
+    }
+}
+
+TEST(Actions, CheckTicksOnlyWhatIsNotTickedAndVerifiesIt) {
+    TestSite site;
+    site.page("/check", html(R"(
+        <input type="checkbox" id="a"><input type="checkbox" id="b" checked>
+        <label><input type="radio" name="p" id="smb" checked>SMB</label>
+        <label><input type="radio" name="p" id="ftp">FTP</label>
+        <input type="checkbox" id="stubborn" onclick="return false">
+        <button id="not-a-box">x</button>
+        <script>window.clicks = 0; document.addEventListener('click', () => window.clicks++);</script>)"));
+    Session s;
+    s.page.navigate(site.url("/check"));
+    s.page.locator("#a").check();
+    s.page.locator("#b").check();  // already ticked: stays, not clicked
+    EXPECT_EQ("1", s.page.evaluate("window.clicks"));
+    s.page.get_by_role(Role::radio, "FTP").check();
+    EXPECT_EQ("[true,true,false,true]", s.page.evaluate("[a.checked, b.checked, smb.checked, ftp.checked]"));
+
+    EXPECT_EQ("check css \"#stubborn\" failed: the click did not tick it",
+              error_of([&] { s.page.locator("#stubborn").check(); }));
+    EXPECT_EQ("check css \"#not-a-box\" failed: not a checkbox or radio button",
+              error_of([&] { s.page.locator("#not-a-box").check(); }));
+}
+
+TEST(Actions, WaitForVisibleReturnsWhenShownAndTimesOutOtherwise) {
+    TestSite site;
+    site.page("/late", html("<button id=b style='display:none'>확인</button>"
+                            "<script>if (location.search) setTimeout(() => b.style.display = '', 300)</script>"));
+    Session s;
+    s.page.navigate(site.url("/late?show"));
+    s.page.get_by_role(Role::button, "확인").wait_for_visible();
+    s.page.navigate(site.url("/late"));
+    EXPECT_EQ("wait for css \"#b\" to be visible timed out after 500 ms: not visible",
+              error_of([&] { s.page.locator("#b").wait_for_visible(500ms); }));
+}
