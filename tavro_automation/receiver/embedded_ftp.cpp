@@ -52,7 +52,8 @@ std::uint16_t parse_port(std::string_view text) {
 
 // Absolute and normalised; empty text names the current folder itself.
 fs::path absolute_folder(std::string_view text) {
-    fs::path folder = fs::absolute(platform::utf8_to_path(text)).lexically_normal();
+    fs::path given = platform::utf8_to_path(text);
+    fs::path folder = (given.empty() ? fs::current_path() : fs::absolute(given)).lexically_normal();
     if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
     return folder;
 }

@@ -100,14 +100,14 @@ std::string mlsx_facts(const EntryInfo& entry, Rights rights, const std::string&
     std::string perm;
     if (entry.is_directory) {
         if (rights.has(Right::STORE)) perm += 'c';
-        if (rights.has(Right::DELETE)) perm += 'd';
+        if (rights.has(Right::REMOVE)) perm += 'd';
         if (rights.has(Right::CHANGE_DIRECTORY)) perm += 'e';
         if (rights.has(Right::RENAME)) perm += 'f';
         if (rights.has(Right::LIST)) perm += 'l';
         if (rights.has(Right::MAKE_DIRECTORY)) perm += 'm';
     } else {
         if (rights.has(Right::APPEND)) perm += 'a';
-        if (rights.has(Right::DELETE)) perm += 'd';
+        if (rights.has(Right::REMOVE)) perm += 'd';
         if (rights.has(Right::RENAME)) perm += 'f';
         if (rights.has(Right::RETRIEVE)) perm += 'r';
         if (rights.has(Right::STORE)) perm += 'w';

@@ -41,6 +41,13 @@ std::string upper_ascii(std::string_view s) {
     return out;
 }
 
+std::string device_name_problem(std::string_view name) {
+    std::string text = "\"";
+    text.append(name);
+    text.append("\" is a device name");
+    return text;
+}
+
 std::optional<ResolvedPath> refuse(PathError* why, PathError e) {
     if (why) *why = e;
     return std::nullopt;
@@ -75,7 +82,9 @@ std::optional<std::string> windows_name_problem(std::string_view name) {
     for (unsigned char c : name) {
         if (c < 32) return "control character in the name";
         if (std::string_view("<>:\"/\\|?*").find(static_cast<char>(c)) != std::string_view::npos) {
-            return std::string("character '") + static_cast<char>(c) + "' is not allowed in a name";
+            std::string text = "character ' ' is not allowed in a name";
+            text[11] = static_cast<char>(c);
+            return text;
         }
     }
     if (!name.empty() && (name.back() == '.' || name.back() == ' ')) return "name ends in a dot or a space";
@@ -84,17 +93,17 @@ std::optional<std::string> windows_name_problem(std::string_view name) {
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     static constexpr std::array<std::string_view, 6> DEVICES = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
     for (auto device : DEVICES) {
-        if (stem == device) return "\"" + std::string(name) + "\" is a device name";
+        if (stem == device) return device_name_problem(name);
     }
     if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
         stem[3] >= '0' && stem[3] <= '9') {
-        return "\"" + std::string(name) + "\" is a device name";
+        return device_name_problem(name);
     }
     // Superscript digits make device names as well: COM¹, LPT³.
     if (stem.size() == 5 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
         static_cast<unsigned char>(stem[3]) == 0xC2 &&
         (stem[4] == '\xB9' || stem[4] == '\xB2' || stem[4] == '\xB3')) {
-        return "\"" + std::string(name) + "\" is a device name";
+        return device_name_problem(name);
     }
     return std::nullopt;
 }

@@ -73,6 +73,12 @@ void Session::read_next() {
             return;
         }
         if (ec) {
+            // A client that hangs up during an upload still gets what it sent stored:
+            // the transfer runs to its end, then the session closes.
+            if (self->busy) {
+                self->closing = true;
+                return;
+            }
             self->close();
             return;
         }
@@ -174,7 +180,7 @@ void Session::reply_lines(int code, const std::vector<std::string>& lines) {
 void Session::write_next() {
     if (writing || closed) return;
     if (outbox.empty()) {
-        if (closing) close();
+        if (closing && !busy) close();
         return;
     }
     writing = true;
@@ -218,8 +224,7 @@ void Session::begin_transfer(std::string_view opening, std::function<void(tcp::s
                             if (ec) {
                                 if (self->aborting) self->reply(426, "Connection closed; transfer aborted.");
                                 else self->reply(425, "Can't open data connection.");
-                                self->busy = false;
-                                self->drain_queue();
+                                self->transfer_finished();
                                 return;
                             }
                             connected(std::move(s));
@@ -248,8 +253,17 @@ void Session::end_transfer(TransferEnd end, const std::string&) {
         case TransferEnd::ABORTED: reply(426, "Transfer aborted."); break;
         case TransferEnd::LOCAL_ERROR: reply(451, "Local error in processing; transfer aborted."); break;
     }
+    // After ABOR the abort's own reply follows and ABOR carries on.
+    if (end != TransferEnd::ABORTED) transfer_finished();
+}
+
+void Session::transfer_finished() {
     busy = false;
-    if (end != TransferEnd::ABORTED) asio::post(control.get_executor(), [self = shared_from_this()] { self->drain_queue(); });
+    if (closing) {
+        write_next();  // closes once the last reply is out
+        return;
+    }
+    asio::post(control.get_executor(), [self = shared_from_this()] { self->drain_queue(); });
 }
 
 }  // namespace ftp

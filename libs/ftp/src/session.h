@@ -61,6 +61,7 @@ private:
     void begin_transfer(std::string_view opening, std::function<void(asio::ip::tcp::socket)> connected);
     void run_transfer(std::shared_ptr<Transfer> transfer);
     void end_transfer(TransferEnd end, const std::string& detail);
+    void transfer_finished();  // the last reply of a transfer is queued: go on or close
     TransferDone transfer_done();
     void store(const ResolvedPath& path, File::Mode mode, std::string opening);
     void send_text(std::string text);

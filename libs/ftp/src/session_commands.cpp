@@ -88,9 +88,9 @@ const Session::Command* Session::find_command(std::string_view name) {
         {"STOU", &Session::cmd_stou, Right::STORE, LOGIN, NO_ARG},
         {"APPE", &Session::cmd_appe, Right::APPEND, LOGIN, ARG},
         {"RETR", &Session::cmd_retr, Right::RETRIEVE, LOGIN, ARG},
-        {"DELE", &Session::cmd_dele, Right::DELETE, LOGIN, ARG},
-        {"RMD", &Session::cmd_rmd, Right::DELETE, LOGIN, ARG},
-        {"XRMD", &Session::cmd_rmd, Right::DELETE, LOGIN, ARG},
+        {"DELE", &Session::cmd_dele, Right::REMOVE, LOGIN, ARG},
+        {"RMD", &Session::cmd_rmd, Right::REMOVE, LOGIN, ARG},
+        {"XRMD", &Session::cmd_rmd, Right::REMOVE, LOGIN, ARG},
         {"MKD", &Session::cmd_mkd, Right::MAKE_DIRECTORY, LOGIN, ARG},
         {"XMKD", &Session::cmd_mkd, Right::MAKE_DIRECTORY, LOGIN, ARG},
         {"RNFR", &Session::cmd_rnfr, Right::RENAME, LOGIN, ARG},
@@ -353,8 +353,7 @@ void Session::cmd_abor(const std::string&) {
         c->close();  // replies 426 through the waiting transfer
     }
     reply(226, "ABOR successful.");
-    busy = false;
-    asio::post(control.get_executor(), [self = shared_from_this()] { self->drain_queue(); });
+    transfer_finished();
 }
 
 void Session::cmd_stat(const std::string& arg) {
@@ -512,8 +511,7 @@ void Session::store(const ResolvedPath& path, File::Mode mode, std::string openi
             std::error_code ignored;
             socket.close(ignored);
             reply(553, "Could not create file.");
-            busy = false;
-            drain_queue();
+            transfer_finished();
         }
     });
 }

@@ -16,7 +16,7 @@ enum class Right : unsigned {
     STORE = 1u << 2,             // STOR, STOU
     RETRIEVE = 1u << 3,          // RETR
     APPEND = 1u << 4,            // APPE
-    DELETE = 1u << 5,            // DELE, RMD
+    REMOVE = 1u << 5,            // DELE, RMD
     RENAME = 1u << 6,            // RNFR, RNTO
     MAKE_DIRECTORY = 1u << 7,    // MKD
     CHANGE_MODE = 1u << 8,       // SITE CHMOD

@@ -1,0 +1,280 @@
+// The server driven over loopback by the test client: paths, names, data connections,
+// broken input, broken transfers, timeouts, stop and restart.
+#include <gtest/gtest.h>
+
+#include "platform/paths.h"
+#include "server_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ftp::Right;
+using ftp_test::Client;
+using ftp_test::read_file;
+using ftp_test::snapshot;
+
+const ftp::Rights RECEIVING = Right::CHANGE_DIRECTORY | Right::LIST | Right::STORE;
+const bool WINDOWS = fs::path::preferred_separator == '\\';
+
+class Protocol : public ftp_test::ServerFixture {};
+
+TEST_F(Protocol, EveryPathStaysInsideTheHome) {
+    fs::create_directories(home / "sub");
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    std::string outside_before = snapshot(outside);
+    struct Case { std::string line; int code; std::string pwd; };
+    const Case cases[] = {
+        {"CWD ../../..", 250, "/"},
+        {"CWD /../../..", 250, "/"},
+        {"CWD ..\\..\\outside", 550, "/"},  // "/outside" inside the home does not exist
+        {"CWD sub", 250, "/sub"},
+        {"CWD ../../../sub", 250, "/sub"},
+        {"CDUP", 250, "/"},
+        {"CDUP", 250, "/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.code, client.command(c.line).code) << c.line;
+        EXPECT_EQ("257 \"" + c.pwd + "\" is the current directory", client.command("PWD").text) << c.line;
+    }
+    // Each lands inside the home; "/outside" there does not exist, so that one fails.
+    const std::pair<std::string, int> uploads[] = {
+        {"../escape1.txt", 226}, {"../../outside/escape2.txt", 553}, {"..\\..\\escape3.txt", 226},
+        {"/../escape4.txt", 226}, {"sub/../../sub/escape5.txt", 226},
+    };
+    for (const auto& [name, code] : uploads) EXPECT_EQ(code, client.upload("STOR " + name, "data").code) << name;
+    EXPECT_EQ(outside_before, snapshot(outside));
+    EXPECT_EQ("escape1.txt 4\nescape3.txt 4\nescape4.txt 4\nsub/\nsub/escape5.txt 4\n", snapshot(home));
+    EXPECT_EQ(550, client.command("SIZE ../outside/secret.txt").code);
+}
+
+TEST_F(Protocol, SymbolicLinkPointingOutIsNeitherFollowedNorListed) {
+    std::error_code ec;
+    fs::create_directory_symlink(outside, home / "out", ec);
+    if (ec) GTEST_SKIP() << "this account cannot make symbolic links";
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    EXPECT_EQ(550, client.command("CWD out").code);
+    EXPECT_EQ(550, client.upload("STOR out/planted.txt", "x").code);
+    EXPECT_EQ(550, client.command("SIZE out/secret.txt").code);
+    EXPECT_EQ(550, client.command("MLST out").code);
+    EXPECT_EQ("", client.listing("NLST"));
+    EXPECT_FALSE(fs::exists(outside / "planted.txt"));
+}
+
+TEST_F(Protocol, UploadsArriveWholeUnderTheirUnicodeNames) {
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    ASSERT_EQ(200, client.command("TYPE I").code);
+    std::string binary;
+    for (std::uint32_t i = 0; i < 3 * 1024 * 1024 + 17; ++i) binary += static_cast<char>((i * 7919u) >> 3);
+    struct Case { std::string sent_name, disk_name; };
+    const Case cases[] = {
+        {"scan.pdf", "scan.pdf"},
+        {"스캔 001.pdf", "스캔 001.pdf"},                 // UTF-8
+        {"\xBD\xBA\xC4\xB5_002.pdf", "스캔_002.pdf"},     // the Korean code page, from a device without UTF8
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(226, client.upload("STOR " + c.sent_name, binary).code) << c.disk_name;
+        EXPECT_EQ(binary, read_file(home / platform::utf8_to_path(c.disk_name))) << c.disk_name;
+    }
+    EXPECT_EQ(200, client.command("OPTS UTF8 ON").code);
+    EXPECT_EQ("scan.pdf\r\n스캔 001.pdf\r\n스캔_002.pdf\r\n", client.listing("NLST"));
+    EXPECT_EQ("213 " + std::to_string(binary.size()), client.command("SIZE 스캔_002.pdf").text);
+}
+
+TEST_F(Protocol, NamesWindowsCannotHoldAreRefusedThere) {
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    for (std::string name : {"CON", "nul.pdf", "scan.pdf:hidden", "scan.pdf.", "a|b.pdf"}) {
+        EXPECT_EQ(WINDOWS ? 553 : 226, client.upload("STOR " + name, "x").code) << name;
+    }
+}
+
+TEST_F(Protocol, AsciiUploadsGetTheLineEndsOfThisSystem) {
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    ASSERT_EQ(200, client.command("TYPE A").code);
+    ASSERT_EQ(226, client.upload("STOR notes.txt", "one\r\ntwo\r\nbare\rcr\r\n").code);
+    EXPECT_EQ(WINDOWS ? "one\r\ntwo\r\nbare\rcr\r\n" : "one\ntwo\nbare\rcr\n", read_file(home / "notes.txt"));
+}
+
+TEST_F(Protocol, BrokenAndOverlongLinesAreRefused) {
+    start(RECEIVING);
+    {
+        Client client(port());
+        const std::pair<std::string, int> cases[] = {
+            {"\r\n", 500},
+            {"HELLO\r\n", 502},
+            {"NO\x01OP\r\n", 500},
+            {"\x80\x81\x82\r\n", 500},
+            {std::string("USER a\0b\r\n", 10), 501},
+            {"STOR x\r\n", 530},  // before login
+            {"USER anonymous\r\n", 331},
+            {"PASS\r\n", 230},
+            {"MODE B\r\n", 504},
+            {"TYPE X\r\n", 504},
+            {"EPRT |9|x|1|\r\n", 522},
+            {"PORT 1,2,3\r\n", 501},
+        };
+        for (const auto& [line, code] : cases) EXPECT_EQ(code, client.send_raw(line).code) << line;
+    }
+    Client client(port());
+    EXPECT_EQ(500, client.send_raw(std::string(6000, 'A') + "\r\n").code);
+    EXPECT_TRUE(client.closed_by_server());
+    Client next(port());
+    EXPECT_EQ(220, next.greeting().code) << "the server goes on";
+}
+
+TEST_F(Protocol, ActiveModeOnlyToTheClientItselfAndNeverToAPrivilegedPort) {
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    const std::pair<std::string, int> cases[] = {
+        {"PORT 10,0,0,1,19,137", 500},        // a third party: the bounce attack
+        {"PORT 127,0,0,2,19,137", 500},       // another loopback address is another host too
+        {"PORT 127,0,0,1,0,25", 500},         // below 1024
+        {"EPRT |1|192.168.0.1|5000|", 500},
+        {"EPRT |1|127.0.0.1|1023|", 500},
+        {"PORT 127,0,0,1,19,137", 200},
+        {"EPRT |1|127.0.0.1|5001|", 200},
+    };
+    for (const auto& [line, code] : cases) EXPECT_EQ(code, client.command(line).code) << line;
+}
+
+TEST_F(Protocol, PassiveConnectionFromAnotherAddressIsRefused) {
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    auto reply = client.command("EPSV");
+    ASSERT_EQ(229, reply.code);
+    auto p = static_cast<std::uint16_t>(std::stoi(reply.text.substr(reply.text.find("|||") + 3)));
+    asio::ip::tcp::socket stranger(client.context());
+    stranger.open(asio::ip::tcp::v4());
+    stranger.bind({asio::ip::make_address("127.0.0.2"), 0});
+    stranger.connect({asio::ip::make_address("127.0.0.1"), p});
+    char byte;
+    std::error_code ec;
+    stranger.read_some(asio::buffer(&byte, 1), ec);  // closed at once by the server
+    EXPECT_TRUE(ec) << "the stranger's connection was kept";
+
+    asio::ip::tcp::socket own(client.context());
+    own.open(asio::ip::tcp::v4());
+    own.bind({asio::ip::make_address("127.0.0.1"), 0});
+    own.connect({asio::ip::make_address("127.0.0.1"), p});
+    ASSERT_EQ(150, client.command("STOR own.txt").code);
+    asio::write(own, asio::buffer(std::string("mine")));
+    own.close();
+    EXPECT_EQ(226, client.read_reply().code);
+    EXPECT_EQ("mine", read_file(home / "own.txt"));
+}
+
+// Waits until the file has the size, or the deadline passes; returns the last size seen.
+std::uintmax_t wait_for_size(const fs::path& file, std::uintmax_t size) {
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    std::uintmax_t seen = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        seen = fs::file_size(file, ec);
+        if (!ec && seen == size) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    return seen;
+}
+
+TEST_F(Protocol, UploadCutOffLeavesWhatArrivedAndTheServerServing) {
+    start(RECEIVING);
+    const std::string part(1024 * 1024 + 3, 'x');
+    for (bool reset : {false, true}) {
+        std::string name = reset ? "reset.bin" : "killed.bin";
+        {
+            Client client(port());
+            client.login();
+            client.command("TYPE I");
+            auto data = client.open_passive();
+            ASSERT_EQ(150, client.command("STOR " + name).code);
+            asio::write(data, asio::buffer(part));
+            // A killed client's sockets close at once (FIN), a crashed network resets them.
+            if (reset) data.set_option(asio::socket_base::linger(true, 0));
+            data.close();
+        }  // and the control connection goes with it
+        if (!reset) {
+            EXPECT_EQ(part.size(), wait_for_size(home / name, part.size())) << "what arrived is kept";
+        }
+        Client next(port());
+        next.login();
+        EXPECT_EQ(200, next.command("NOOP").code) << name;
+    }
+    std::error_code ec;
+    EXPECT_LE(fs::file_size(home / "reset.bin", ec), part.size());
+}
+
+TEST_F(Protocol, IdleControlConnectionTimesOut) {
+    ftp::HandlerOptions options;
+    options.idle_timeout = 300ms;
+    start(RECEIVING, options);
+    Client client(port());
+    client.login();
+    EXPECT_EQ(421, client.read_reply().code);
+    EXPECT_TRUE(client.closed_by_server());
+}
+
+TEST_F(Protocol, UsersWithMoreRightsCanDoWhatTheirRightsSay) {
+    ftp_test::write_file(home / "old.txt", "old\n");
+    start(RECEIVING | Right::RETRIEVE | Right::APPEND | Right::REMOVE | Right::RENAME | Right::MAKE_DIRECTORY);
+    Client client(port());
+    client.login();
+    client.command("TYPE I");
+    const std::pair<std::string, int> steps[] = {
+        {"MKD made", 257}, {"RNFR old.txt", 350}, {"RNTO made/new.txt", 250}, {"RMD made", 550},
+        {"DELE made/new.txt", 250}, {"RMD made", 250}, {"MFMT 20200101000000 x", 550},
+    };
+    for (const auto& [line, code] : steps) EXPECT_EQ(code, client.command(line).code) << line;
+    ASSERT_EQ(226, client.upload("STOR a.txt", "one").code);
+    ASSERT_EQ(226, client.upload("APPE a.txt", "two").code);
+    ftp_test::Reply final;
+    EXPECT_EQ("onetwo", client.listing("RETR a.txt", &final));
+    EXPECT_EQ(226, final.code);
+    EXPECT_EQ("a.txt 6\n", snapshot(home));
+}
+
+TEST_F(Protocol, CloseAllEndsServingAndThePortCanBeBoundAgainAtOnce) {
+    start(RECEIVING);
+    std::uint16_t p = port();
+    for (int round = 0; round < 5; ++round) {
+        Client client(p);
+        client.login();
+        auto started = std::chrono::steady_clock::now();
+        stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "round " << round;
+        EXPECT_TRUE(client.closed_by_server()) << "round " << round;
+        auto users = std::make_shared<ftp::UserTable>();
+        users->add_anonymous(home, RECEIVING);
+        server = std::make_shared<ftp::Server>("127.0.0.1", p, std::make_shared<ftp::ControlHandler>(users));
+        loop = std::thread([s = server] { s->serve(100ms); });
+    }
+    Client last(p);
+    EXPECT_EQ(220, last.greeting().code);
+}
+
+TEST(Server, TakenPortFailsAtOnceWithTheAddressAndTheReason) {
+    auto users = std::make_shared<ftp::UserTable>();
+    auto handler = std::make_shared<ftp::ControlHandler>(users);
+    ftp::Server first("127.0.0.1", 0, handler);
+    try {
+        ftp::Server second("127.0.0.1", first.port(), handler);
+        FAIL() << "a second server took the same port";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("127.0.0.1:" + std::to_string(first.port())))
+            << e.what();
+    }
+    EXPECT_THROW(ftp::Server("not-an-address", 0, handler), std::runtime_error);
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// The receiver as the window and tavroctl start it: its log lines, port and folder
+// rules, the one anonymous user and its rights, the limits, stop and restart.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "ftp_test_client.h"
+#include "platform/paths.h"
+#include "receiver/embedded_ftp.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ftp_test::Client;
+using ftp_test::snapshot;
+
+class Log {
+public:
+    LogCallback callback() {
+        return [this](const std::string& line) {
+            std::lock_guard lock(mutex);
+            all.push_back(line);
+        };
+    }
+    std::vector<std::string> lines() {
+        std::lock_guard lock(mutex);
+        return all;
+    }
+private:
+    std::mutex mutex;
+    std::vector<std::string> all;
+};
+
+class Receiver : public ::testing::Test {
+protected:
+    // Starts on a free port; fails the test when the start fails.
+    void start_receiver() {
+        port = ftp_test::free_port();
+        ASSERT_TRUE(receiver.start(std::to_string(port), folder_text(), "192.168.0.7", "127.0.0.1"))
+            << (log.lines().empty() ? "" : log.lines().back());
+    }
+    std::string folder_text() const { return platform::path_to_utf8(folder); }
+
+    ftp_test::TempFolder temp;
+    fs::path folder = temp.path() / "Scan";
+    Log log;
+    EmbeddedReceiver receiver{log.callback()};
+    std::uint16_t port = 0;
+};
+
+TEST_F(Receiver, StartCreatesTheFolderWithItsParentsAndLogsTwoLines) {
+    folder = temp.path() / "new" / "nested" / "스캔";
+    start_receiver();
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ((std::vector<std::string>{"FTP 서버 시작: 192.168.0.7:" + std::to_string(port),
+                                        "수신 폴더: " + folder_text()}),
+              log.lines());
+    EXPECT_TRUE(receiver.holds_server());
+    Client client(port);
+    EXPECT_EQ(220, client.greeting().code);
+}
+
+TEST_F(Receiver, PortTextIsDecimalWithBlanksAroundAndAnEmptyServerFieldStaysEmpty) {
+    port = ftp_test::free_port();
+    ASSERT_TRUE(receiver.start(" \t" + std::to_string(port) + " ", folder_text(), "", "127.0.0.1"));
+    EXPECT_EQ("FTP 서버 시작: :" + std::to_string(port), log.lines().at(0));
+    EXPECT_TRUE(ftp_test::port_accepts(port));
+}
+
+TEST_F(Receiver, FailedStartsLogOneLineAndHoldNoServer) {
+    fs::path file_in_the_way = temp.path() / "file";
+    ftp_test::write_file(file_in_the_way, "x");
+    asio::io_context io;
+    asio::ip::tcp::acceptor taken(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const std::string taken_port = std::to_string(taken.local_endpoint().port());
+    struct Case { std::string port, folder; };
+    const Case cases[] = {
+        {"abc", folder_text()}, {"", folder_text()}, {"0", folder_text()}, {"65536", folder_text()},
+        {"21a", folder_text()}, {"-21", folder_text()}, {"+21", folder_text()}, {"2 1", folder_text()},
+        {"0x15", folder_text()}, {"99999999999999999999", folder_text()},
+        {"2121", platform::path_to_utf8(file_in_the_way)},
+        {"2121", platform::path_to_utf8(file_in_the_way / "below")},
+        {taken_port, folder_text()},
+    };
+    for (const auto& c : cases) {
+        EmbeddedReceiver failing(log.callback());
+        std::size_t before = log.lines().size();
+        EXPECT_FALSE(failing.start(c.port, c.folder, "h", "127.0.0.1")) << c.port << " " << c.folder;
+        EXPECT_FALSE(failing.holds_server());
+        auto lines = log.lines();
+        ASSERT_EQ(before + 1, lines.size()) << c.port;
+        EXPECT_EQ(0u, lines.back().rfind("FTP 서버 시작 실패: ", 0)) << lines.back();
+        EXPECT_GT(lines.back().size(), std::string("FTP 서버 시작 실패: ").size()) << "a reason follows";
+    }
+}
+
+TEST_F(Receiver, RelativeAndEmptyFolderTextsAreTakenFromTheWorkingFolder) {
+    fs::path saved = fs::current_path();
+    fs::current_path(temp.path());
+    port = ftp_test::free_port();
+    bool started = receiver.start(std::to_string(port), "relative/../inbox", "h", "127.0.0.1");
+    receiver.stop();
+    EmbeddedReceiver second(log.callback());
+    std::uint16_t other = ftp_test::free_port();
+    bool second_started = second.start(std::to_string(other), "", "h", "127.0.0.1");
+    second.stop();
+    fs::current_path(saved);
+    ASSERT_TRUE(started && second_started) << log.lines().back();
+    EXPECT_EQ("수신 폴더: " + platform::path_to_utf8(temp.path() / "inbox"), log.lines().at(1));
+    EXPECT_EQ("수신 폴더: " + platform::path_to_utf8(temp.path()), log.lines().at(3));
+}
+
+TEST_F(Receiver, OnlyTheAnonymousUserLogsInWithAnyPassword) {
+    start_receiver();
+    const std::pair<std::string, std::string> accepted[] = {{"anonymous", ""}, {"anonymous", "scanner@"},
+                                                             {"anonymous", "긴 비밀번호"}};
+    for (const auto& [user, password] : accepted) {
+        Client client(port);
+        EXPECT_EQ(331, client.command("USER " + user).code);
+        EXPECT_EQ(230, client.command("PASS " + password).code) << "'" << password << "'";
+    }
+    for (std::string user : {"admin", "ftp", "Anonymous", "root", "anonymous2"}) {
+        Client client(port);
+        EXPECT_EQ(331, client.command("USER " + user).code);
+        EXPECT_EQ(530, client.command("PASS secret").code) << user;
+        EXPECT_EQ(530, client.command("PWD").code) << user;
+    }
+}
+
+TEST_F(Receiver, ChangeDirectoryListAndStoreWorkAndNothingElseChangesTheDisk) {
+    fs::create_directories(folder / "sub");
+    ftp_test::write_file(folder / "sub" / "old.pdf", "old scan");
+    start_receiver();
+    Client client(port);
+    client.login();
+    // Allowed: change directory, list, file information, store.
+    const std::pair<std::string, int> allowed[] = {
+        {"CWD sub", 250}, {"PWD", 257}, {"SIZE old.pdf", 213}, {"MDTM old.pdf", 213}, {"MLST old.pdf", 250},
+        {"CDUP", 250}, {"STAT sub", 213}, {"TYPE I", 200}, {"NOOP", 200}, {"SYST", 215}, {"FEAT", 211},
+    };
+    for (const auto& [line, code] : allowed) EXPECT_EQ(code, client.command(line).code) << line;
+    EXPECT_NE(std::string::npos, client.listing("LIST sub").find("old.pdf"));
+    EXPECT_EQ("old.pdf\r\n", client.listing("NLST sub"));
+    EXPECT_NE(std::string::npos, client.listing("MLSD sub").find("type=file;size=8;"));
+    EXPECT_EQ(226, client.upload("STOR sub/new.pdf", "new scan").code);
+    EXPECT_EQ(226, client.upload("STOU", "unique").code);
+
+    // Refused for lack of a right: the disk stays as it was after each.
+    const std::string before = snapshot(folder);
+    const std::string refused[] = {
+        "RETR sub/old.pdf", "APPE sub/old.pdf", "DELE sub/old.pdf", "RMD sub", "MKD made", "XMKD made",
+        "RNFR sub/old.pdf", "RNTO sub/renamed.pdf", "MFMT 20200101000000 sub/old.pdf",
+        "SITE CHMOD 777 sub/old.pdf", "XRMD sub",
+    };
+    for (const auto& line : refused) {
+        EXPECT_EQ(550, client.command(line).code) << line;
+        EXPECT_EQ(before, snapshot(folder)) << line;
+    }
+    EXPECT_EQ(502, client.command("ACCT x").code);
+    EXPECT_EQ(before, snapshot(folder));
+}
+
+TEST_F(Receiver, ThreePerAddressAndTenInAllWhileTheOpenOnesGoOn) {
+    start_receiver();
+    std::vector<std::unique_ptr<Client>> open;
+    for (int i = 0; i < 3; ++i) open.push_back(std::make_unique<Client>(port, "127.0.0.2"));
+    Client fourth(port, "127.0.0.2");
+    EXPECT_EQ(421, fourth.greeting().code);
+    EXPECT_TRUE(fourth.closed_by_server());
+    // Seven more from three other addresses make ten; the eleventh is refused.
+    for (const char* from : {"127.0.0.3", "127.0.0.3", "127.0.0.3", "127.0.0.4", "127.0.0.4", "127.0.0.4", "127.0.0.5"}) {
+        open.push_back(std::make_unique<Client>(port, from));
+        EXPECT_EQ(220, open.back()->greeting().code) << from;
+    }
+    Client eleventh(port, "127.0.0.6");
+    EXPECT_EQ(421, eleventh.greeting().code);
+    for (auto& client : open) {
+        client->login();
+        EXPECT_EQ(200, client->command("NOOP").code);
+    }
+    EXPECT_EQ(226, open.front()->upload("STOR while-full.pdf", "x").code);
+    // A place that frees up is taken again.
+    EXPECT_EQ(221, open.back()->command("QUIT").code);
+    EXPECT_TRUE(open.back()->closed_by_server());
+    open.pop_back();
+    std::this_thread::sleep_for(100ms);
+    Client again(port, "127.0.0.6");
+    EXPECT_EQ(220, again.greeting().code);
+}
+
+TEST_F(Receiver, StopClosesEverythingAndARestartGetsTheSamePortAtOnce) {
+    start_receiver();
+    for (int round = 0; round < 10; ++round) {
+        Client client(port);
+        client.login();
+        auto data = client.open_passive();
+        auto started = std::chrono::steady_clock::now();
+        receiver.stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 600ms) << "round " << round;
+        EXPECT_FALSE(receiver.holds_server());
+        EXPECT_TRUE(client.closed_by_server()) << "round " << round;
+        receiver.stop();  // harmless without a server
+        ASSERT_TRUE(receiver.start(std::to_string(port), folder_text(), "h", "127.0.0.1"))
+            << log.lines().back();
+    }
+    Client client(port);
+    client.login();
+    EXPECT_EQ(226, client.upload("STOR after-restarts.pdf", "x").code);
+}
+
+TEST_F(Receiver, DestroyedWhileClientsAreConnectedWithoutWaitingForThem) {
+    auto short_lived = std::make_unique<EmbeddedReceiver>(log.callback());
+    port = ftp_test::free_port();
+    ASSERT_TRUE(short_lived->start(std::to_string(port), folder_text(), "h", "127.0.0.1"));
+    Client client(port);
+    client.login();
+    short_lived.reset();
+    EXPECT_TRUE(client.closed_by_server());
+    EXPECT_FALSE(ftp_test::port_accepts(port));
+}
+
+}  // namespace
