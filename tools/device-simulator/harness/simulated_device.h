@@ -2,19 +2,20 @@
 // Starts the device simulator as a child process on a free loopback port, for tests.
 // The destructor ends that process (by its id) and removes the seed file.
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "child_process.h"
+
 class SimulatedDevice {
 public:
     // seed: {"device": {"admin_password": ..., "delay_ms": ..., ...}, "entries": [...]},
-    // see the simulator's --help. Throws std::runtime_error when it does not come up
-    // within 10 s.
+    // arguments: further options of the simulator (see device-simulator --help).
+    // Throws std::runtime_error when it does not come up within 10 s.
     explicit SimulatedDevice(const nlohmann::json& seed = nlohmann::json::object(),
                              const std::vector<std::string>& arguments = {});
     ~SimulatedDevice();
@@ -22,8 +23,8 @@ public:
     SimulatedDevice& operator=(const SimulatedDevice&) = delete;
 
     int port() const { return bound_port; }
-    std::string url() const;       // "http://127.0.0.1:PORT/"
-    pid_t pid() const { return child; }
+    std::string url() const;  // "http://127.0.0.1:PORT/"
+    pid_t pid() const { return process->pid(); }
 
     nlohmann::json state() const;  // GET /state
     // POST /send-scan?entry=NAME: the device's answer, {"ok": true, "file": ...} or an error.
@@ -32,9 +33,7 @@ public:
     nlohmann::json entry(const std::string& name) const;
 
 private:
-    void end_child();  // SIGTERM, then SIGKILL after 5 s; removes the seed file
-
     std::filesystem::path seed_file;
-    pid_t child = -1;
+    std::unique_ptr<ChildProcess> process;
     int bound_port = 0;
 };

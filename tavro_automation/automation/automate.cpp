@@ -1,0 +1,167 @@
+#include "automation/automate.h"
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+
+#include <browser/browser.h>
+
+#include "entry_operations.h"
+
+using browser::Role;
+using std::chrono::milliseconds;
+
+namespace {
+
+// The device's pages take this long where the visit waits for them without a sign.
+constexpr milliseconds ADDRESS_BOOK_LOAD_WAIT{2000};
+constexpr milliseconds BEFORE_LOGOUT_WAIT{1000};
+constexpr milliseconds AFTER_CHANGE_CLICK_WAIT{1000};
+constexpr milliseconds AFTER_KIND_PAGE_WAIT{500};
+constexpr milliseconds AFTER_FOLDER_PAGE_WAIT{800};
+constexpr milliseconds AFTER_CONFIRM_WAIT{500};
+constexpr milliseconds AFTER_DELETE_WAIT{500};
+// How long the modify steps look for "확인", in the work frame and then on the page.
+constexpr milliseconds CONFIRM_BUTTON_LIMIT{3000};
+
+using WorkFrame = std::function<browser::Frame()>;
+
+browser::Frame header_frame(const browser::Page& page) {
+    return page.get_by_title("머리글 영역").content_frame();
+}
+
+void modify_steps(browser::Page& page, browser::Frame work, const WorkFrame& work_frame, const RunValues& values,
+                  const LogCallback& log) {
+    work.get_by_role(Role::link, "변경").click();
+    page.wait_for_timeout(AFTER_CHANGE_CLICK_WAIT);
+    work = work_frame();
+    work.locator("#form_STEP").get_by_text("폴더 수신처").click();
+    work.get_by_role(Role::button, "다음으로 이동").click();
+    page.wait_for_timeout(AFTER_KIND_PAGE_WAIT);
+    work = work_frame();
+    work.locator("input[name=\"folderPortNoIn\"]").fill(values.ftp_port);
+    work.locator("input[name=\"folderServerNameIn\"]").fill(values.ftp_server);
+    work.locator("input[name=\"folderAuthUserNameIn\"]").fill(values.ftp_user);
+    page.once_dialog([&log](browser::Dialog& dialog) {
+        log("알람 확인");
+        dialog.accept();
+    });
+    work.get_by_role(Role::button, "다음으로 이동").wait_for_visible();
+    work.get_by_role(Role::button, "다음으로 이동").click();
+    log("다음으로 이동 완료");
+    page.wait_for_timeout(AFTER_FOLDER_PAGE_WAIT);
+    try {
+        work = work_frame();
+        work.get_by_role(Role::button, "확인").wait_for_visible(CONFIRM_BUTTON_LIMIT);
+        work.get_by_role(Role::button, "확인").click();
+        log("확인 완료");
+    } catch (const std::exception&) {
+        // Some devices show their last page on the top-level page instead.
+        page.get_by_role(Role::button, "확인").click(CONFIRM_BUTTON_LIMIT);
+        log("확인 완료");
+    }
+    page.wait_for_timeout(AFTER_CONFIRM_WAIT);
+    log("수정 완료");
+}
+
+void delete_steps(browser::Page& page, const browser::Frame& work, const LogCallback& log) {
+    page.once_dialog([](browser::Dialog& dialog) { dialog.accept(); });
+    work.get_by_role(Role::listitem).filter_has_text("삭제").click();
+    page.wait_for_timeout(AFTER_DELETE_WAIT);
+    log("삭제 완료");
+}
+
+// Steps 2 to 16: from the navigation to the logout. Throws the first failure.
+void visit(browser::Page& page, const RunValues& values, const LogCallback& log) {
+    const WorkFrame work_frame = [&page] { return page.locator("frame[name=\"work\"]").content_frame(); };
+
+    page.navigate(values.url);
+    const browser::Frame header = header_frame(page);
+    header.get_by_role(Role::link, "로그인").click();
+    page.locator("input[name=\"userid_work\"]").fill(values.login_id);
+    page.locator("input[name=\"password_work\"]").fill(values.login_password);
+    page.get_by_role(Role::button, "로그인").click();
+    log("로그인 완료");
+    work_frame().get_by_role(Role::link, "장치 관리").click();
+    work_frame().get_by_role(Role::link, "주소록").click();
+    page.wait_for_timeout(ADDRESS_BOOK_LOAD_WAIT);
+    log("주소록 로딩 대기 완료");
+
+    const browser::Frame work = work_frame();
+    if (values.operation == "추가") {
+        add_entry(work, values, log);
+    } else {
+        select_entry(work, values.entry_name, log);
+        if (values.operation == "수정")
+            modify_steps(page, work_frame(), work_frame, values, log);
+        else
+            delete_steps(page, work_frame(), log);
+    }
+
+    page.wait_for_timeout(BEFORE_LOGOUT_WAIT);
+    header_frame(page).get_by_role(Role::link, "로그아웃").click();
+    log("로그아웃 완료");
+}
+
+std::string failure_text(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+}  // namespace
+
+void automate(const RunValues& values, const LogCallback& log, const VisitOptions& options) {
+    // The caller's log must not end the visit, whatever it does.
+    const LogCallback safe_log = [&log](const std::string& line) {
+        try {
+            if (log) log(line);
+        } catch (...) {
+        }
+    };
+    // At most one error line per visit: the first failure is the one the user needs.
+    bool error_logged = false;
+    auto log_error = [&](const std::exception_ptr& failure) {
+        if (error_logged) return;
+        error_logged = true;
+        safe_log("오류: " + failure_text(failure));
+    };
+
+    std::optional<browser::Facility> facility;
+    std::optional<browser::Browser> browser;
+    std::optional<browser::Context> context;
+    try {
+        facility = browser::Facility::start();
+        browser::LaunchOptions launch;
+        launch.channel = "msedge";
+        launch.executable = options.browser_executable;
+        launch.headless = options.headless;
+        browser = facility->launch(launch);
+        context = browser->new_context();
+        browser::Page page = context->new_page();
+        try {
+            visit(page, values, safe_log);
+        } catch (...) {
+            log_error(std::current_exception());
+        }
+    } catch (...) {
+        log_error(std::current_exception());
+    }
+
+    // Close in this order however the visit ended; each part is tried even if one fails.
+    auto attempt = [&](const std::function<void()>& close) {
+        try {
+            close();
+        } catch (...) {
+            log_error(std::current_exception());
+        }
+    };
+    if (context) attempt([&] { context->close(); });
+    if (browser) attempt([&] { browser->close(); });
+    if (facility) attempt([&] { facility->stop(); });
+}

@@ -1,0 +1,42 @@
+#include "entry_operations.h"
+
+using browser::Role;
+
+namespace {
+
+browser::Locator input_named(const browser::Frame& frame, const std::string& name) {
+    return frame.locator("input[name=\"" + name + "\"]");
+}
+
+}  // namespace
+
+void add_entry(const browser::Frame& work, const RunValues& values, const LogCallback& log) {
+    work.get_by_role(Role::link, "사용자 추가").click();
+    work.locator("#form_STEP").get_by_text("폴더 수신처").click();
+    work.get_by_role(Role::button, "다음으로 이동").click();
+    input_named(work, "entryNameIn").fill(values.entry_name);
+    work.get_by_role(Role::button, "다음으로 이동").click();
+    work.locator("#form_FOLDER").get_by_text("프로토콜").click();
+    work.get_by_role(Role::radio, "FTP").check();
+    input_named(work, "folderPortNoIn").fill(values.ftp_port);
+    input_named(work, "folderServerNameIn").fill(values.ftp_server);
+    input_named(work, "folderAuthUserNameIn").fill(values.ftp_user);
+    input_named(work, "wk_folderPasswordIn").fill(values.ftp_password);
+    input_named(work, "wk_folderPasswordConfirmIn").fill(values.ftp_password);
+    work.get_by_role(Role::button, "다음으로 이동").click();
+    work.get_by_role(Role::button, "확인").click();
+    log("추가 완료");
+}
+
+void select_entry(const browser::Frame& work, const std::string& entry_name, const LogCallback& log) {
+    work.get_by_role(Role::rowheader, "이름").click();
+    const browser::Locator name = work.get_by_text(entry_name, /*exact=*/true);
+    name.click();
+    // Not the first row whose text merely contains the name: an earlier "(구) 스캔PC"
+    // would then be changed or deleted in place of "스캔PC".
+    const browser::Locator row = name.closest("tr");
+    const browser::Locator images = row.locator("img");
+    if (images.count() > 0) images.first().click();
+    row.get_by_role(Role::checkbox).check();
+    log("주소록 선택: " + entry_name);
+}

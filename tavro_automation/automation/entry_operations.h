@@ -1,0 +1,20 @@
+#pragma once
+// The address-book operations that act through the work frame alone: adding an entry
+// and selecting one (the modify and delete steps follow the selection inside automate,
+// because they need the top-level page). Each failure throws the browser's error.
+
+#include <string>
+
+#include <browser/browser.h>
+
+#include "automation/automate.h"
+
+// Adds a folder destination named entry_name that sends by FTP to ftp_server:ftp_port
+// as ftp_user/ftp_password. Logs "추가 완료" after the last click.
+void add_entry(const browser::Frame& work, const RunValues& values, const LogCallback& log);
+
+// Sorts by name, clicks the entry's name, clicks the first icon of its row (if it has
+// one) and ticks the row's checkbox. The row is the innermost one holding the element
+// whose whole text is entry_name, so "(구) 스캔PC" never stands in for "스캔PC".
+// Logs "주소록 선택: " and the name.
+void select_entry(const browser::Frame& work, const std::string& entry_name, const LogCallback& log);

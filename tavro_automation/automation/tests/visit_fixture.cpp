@@ -1,0 +1,117 @@
+#include "visit_fixture.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+
+#include "automation/automate.h"
+
+namespace fs = std::filesystem;
+
+nlohmann::json device_seed(const nlohmann::json& entries, const nlohmann::json& device) {
+    nlohmann::json options = device;
+    options["admin_password"] = ADMIN_PASSWORD;
+    return {{"device", options}, {"entries", entries}};
+}
+
+nlohmann::json address_book(std::initializer_list<nlohmann::json> entries) {
+    nlohmann::json book = nlohmann::json::array();
+    for (const auto& entry : entries) book.push_back(entry);
+    return book;
+}
+
+nlohmann::json folder_entry(const std::string& name, int images, bool checked) {
+    return {{"name", name},       {"kind", "folder"}, {"protocol", "FTP"},     {"port", "21"},
+            {"server", "127.0.0.9"}, {"user", "scanner"}, {"password", "keep-me"}, {"images", images},
+            {"checked", checked}};
+}
+
+RunValues run_values(const SimulatedDevice& device, const std::string& operation, const std::string& entry_name) {
+    RunValues values;
+    values.url = device.url();
+    values.entry_name = entry_name;
+    values.ftp_server = "127.0.0.1";
+    values.ftp_port = "2121";
+    values.operation = operation;
+    values.ftp_folder = "";
+    values.login_id = "admin";
+    values.login_password = ADMIN_PASSWORD;
+    values.ftp_user = "anonymous";
+    values.ftp_password = "ftp-비밀";
+    return values;
+}
+
+PrivateTemporaryFolder::PrivateTemporaryFolder() {
+    static std::atomic<int> counter{0};
+    folder = fs::temp_directory_path() /
+             ("tavro-visit-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::create_directories(folder);
+    if (const char* tmpdir = std::getenv("TMPDIR")) {
+        had_tmpdir = true;
+        previous_tmpdir = tmpdir;
+    }
+    ::setenv("TMPDIR", folder.c_str(), 1);
+}
+
+PrivateTemporaryFolder::~PrivateTemporaryFolder() {
+    if (had_tmpdir)
+        ::setenv("TMPDIR", previous_tmpdir.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+std::vector<std::string> PrivateTemporaryFolder::leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> PrivateTemporaryFolder::processes_using() const {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string command_line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (command_line.find(folder.string()) != std::string::npos) {
+            for (char& c : command_line)
+                if (c == '\0') c = ' ';
+            found.push_back(entry.path().filename().string() + ": " + command_line.substr(0, 200));
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> run_visit(const RunValues& values) {
+    PrivateTemporaryFolder temporary;
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    VisitOptions options;
+    options.browser_executable = TEST_BROWSER;
+    options.headless = true;
+    automate(values, [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    }, options);
+    EXPECT_EQ(temporary.leftovers(), std::vector<std::string>{}) << "profile folder left behind";
+    EXPECT_EQ(temporary.processes_using(), std::vector<std::string>{}) << "browser process left running";
+    return lines;
+}
+
+std::vector<std::string> success_lines(const std::string& operation, const std::string& entry_name) {
+    std::vector<std::string> lines = {"로그인 완료", "주소록 로딩 대기 완료"};
+    if (operation == "추가") {
+        lines.push_back("추가 완료");
+    } else if (operation == "수정") {
+        lines.insert(lines.end(), {"주소록 선택: " + entry_name, "알람 확인", "다음으로 이동 완료", "확인 완료", "수정 완료"});
+    } else {
+        lines.insert(lines.end(), {"주소록 선택: " + entry_name, "삭제 완료"});
+    }
+    lines.push_back("로그아웃 완료");
+    return lines;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Visits of the simulated device in headless Chromium, for the tests of the visit and
+// of tavroctl. Every visit runs with a temporary folder of its own, so that a browser
+// process or profile folder left behind by it can be found afterwards.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "automation/run_values.h"
+#include "simulated_device.h"
+
+inline constexpr char ADMIN_PASSWORD[] = "관리자-비밀-7391";
+
+// A seed with the administrator's password, the given entries and device options.
+nlohmann::json device_seed(const nlohmann::json& entries = nlohmann::json::array(),
+                           const nlohmann::json& device = nlohmann::json::object());
+
+// The entries of an address book, in this order.
+nlohmann::json address_book(std::initializer_list<nlohmann::json> entries);
+
+// A folder destination as the seed describes it.
+nlohmann::json folder_entry(const std::string& name, int images = 1, bool checked = false);
+
+// The record of a run against the device, with the right login.
+RunValues run_values(const SimulatedDevice& device, const std::string& operation, const std::string& entry_name);
+
+// A private temporary folder that the browser's profile goes into (TMPDIR) while it
+// lives; restores TMPDIR and removes the folder when it goes.
+class PrivateTemporaryFolder {
+public:
+    PrivateTemporaryFolder();
+    ~PrivateTemporaryFolder();
+    const std::filesystem::path& path() const { return folder; }
+    // Entries left in the folder (a profile not removed).
+    std::vector<std::string> leftovers() const;
+    // Command lines of running processes that name the folder (a browser not ended).
+    std::vector<std::string> processes_using() const;
+
+private:
+    std::filesystem::path folder;
+    std::string previous_tmpdir;
+    bool had_tmpdir = false;
+};
+
+// Runs automate headless and returns its log lines; fails the test (without stopping
+// it) when a browser process or profile folder outlives the visit.
+std::vector<std::string> run_visit(const RunValues& values);
+
+// The lines from "로그인 완료" onwards that a successful visit of each operation logs.
+std::vector<std::string> success_lines(const std::string& operation, const std::string& entry_name);

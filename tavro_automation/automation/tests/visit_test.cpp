@@ -1,0 +1,224 @@
+// The device visit against the simulated device in headless Chromium: the log lines of
+// each operation, what the device holds afterwards, and the failures the user meets.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "automation/automate.h"
+#include "visit_fixture.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+bool starts_with(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+nlohmann::json without_id(nlohmann::json entry) {
+    entry.erase("id");
+    return entry;
+}
+
+// The device's entries as the seed gave them, for comparing with its state.
+nlohmann::json stored_form(const nlohmann::json& seed_entry) {
+    nlohmann::json entry = seed_entry;
+    entry["email"] = "";
+    return entry;
+}
+
+int closed_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// --- Add -------------------------------------------------------------------------------
+
+class AddEntry : public testing::TestWithParam<std::string> {};
+
+TEST_P(AddEntry, StoresAnFtpFolderDestinationWithBothPasswordFields) {
+    SimulatedDevice device(device_seed());
+    RunValues values = run_values(device, "추가", "스캔PC");
+    values.ftp_password = GetParam();
+
+    EXPECT_EQ(run_visit(values), success_lines("추가", "스캔PC"));
+
+    const auto entry = device.entry("스캔PC");
+    ASSERT_FALSE(entry.is_null()) << device.state().dump(2);
+    EXPECT_EQ(entry["kind"], "folder");
+    EXPECT_EQ(entry["protocol"], "FTP");
+    EXPECT_EQ(entry["port"], "2121");
+    EXPECT_EQ(entry["server"], "127.0.0.1");
+    EXPECT_EQ(entry["user"], "anonymous");
+    // The device refuses an entry whose two password fields differ.
+    EXPECT_EQ(entry["password"], GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Passwords, AddEntry, testing::Values("ftp-비밀 9", ""),
+                         [](const auto& info) { return info.param.empty() ? "EmptyPassword" : "Password"; });
+
+// --- Modify ----------------------------------------------------------------------------
+
+struct ModifyCase {
+    const char* name;
+    nlohmann::json entries;             // the device's address book; "스캔PC" is modified
+    std::vector<std::string> arguments; // how the device behaves
+    bool device_alerts;
+};
+
+void PrintTo(const ModifyCase& c, std::ostream* out) { *out << c.name; }
+
+class ModifyEntry : public testing::TestWithParam<ModifyCase> {};
+
+TEST_P(ModifyEntry, ChangesPortServerAndUserOfTheNamedEntryOnly) {
+    const ModifyCase& c = GetParam();
+    SimulatedDevice device(device_seed(c.entries), c.arguments);
+    const RunValues values = run_values(device, "수정", "스캔PC");
+
+    Lines expected = success_lines("수정", "스캔PC");
+    if (!c.device_alerts) std::erase(expected, "알람 확인");
+    EXPECT_EQ(run_visit(values), expected);
+
+    ASSERT_TRUE(c.entries.is_array());
+    for (const auto& seeded : c.entries) {
+        const auto entry = without_id(device.entry(seeded["name"]));
+        if (seeded["name"] != "스캔PC") {
+            EXPECT_EQ(entry, stored_form(seeded)) << "another entry was changed";
+            continue;
+        }
+        nlohmann::json changed = stored_form(seeded);
+        changed["port"] = "2121";
+        changed["server"] = "127.0.0.1";
+        changed["user"] = "anonymous";
+        // Name, protocol and password stay as they were.
+        EXPECT_EQ(entry, changed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ModifyEntry,
+    testing::Values(
+        ModifyCase{"DeviceAlerts", address_book({folder_entry("스캔PC")}), {}, true},
+        ModifyCase{"NoAlert", address_book({folder_entry("스캔PC")}), {"--no-modify-alert"}, false},
+        ModifyCase{"ConfirmOnTopLevelPage", address_book({folder_entry("스캔PC")}), {"--confirm-on-top"}, true},
+        ModifyCase{"SlowDevice", address_book({folder_entry("스캔PC")}), {"--delay-ms", "1200"}, true},
+        ModifyCase{"EarlierRowContainsTheName", address_book({folder_entry("(구) 스캔PC", 2), folder_entry("스캔PC", 1)}), {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Delete ----------------------------------------------------------------------------
+
+struct DeleteCase {
+    const char* name;
+    nlohmann::json entries;  // "스캔PC" is deleted, every other entry must stay
+};
+
+void PrintTo(const DeleteCase& c, std::ostream* out) { *out << c.name; }
+
+class DeleteEntry : public testing::TestWithParam<DeleteCase> {};
+
+TEST_P(DeleteEntry, AcceptsTheConfirmationAndRemovesTheNamedEntryOnly) {
+    const DeleteCase& c = GetParam();
+    nlohmann::json entries = c.entries;
+    entries.push_back(folder_entry("복사실 PC", 1));
+    SimulatedDevice device(device_seed(entries));
+
+    EXPECT_EQ(run_visit(run_values(device, "삭제", "스캔PC")), success_lines("삭제", "스캔PC"));
+
+    nlohmann::json left = nlohmann::json::array();
+    const auto state = device.state();
+    for (const auto& entry : state["entries"]) left.push_back(without_id(entry));
+    nlohmann::json expected = nlohmann::json::array();
+    for (const auto& seeded : entries)
+        if (seeded["name"] != "스캔PC") expected.push_back(stored_form(seeded));
+    EXPECT_EQ(left, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DeleteEntry,
+    testing::Values(DeleteCase{"RowWithoutImages", address_book({folder_entry("스캔PC", 0)})},
+                    DeleteCase{"RowWithOneImage", address_book({folder_entry("스캔PC", 1)})},
+                    // The first icon selects the row; the others open the entry's details.
+                    DeleteCase{"RowWithSeveralImages", address_book({folder_entry("스캔PC", 3)})},
+                    DeleteCase{"CheckboxAlreadyTicked", address_book({folder_entry("스캔PC", 0, true)})},
+                    DeleteCase{"EarlierRowContainsTheName", address_book({folder_entry("(구) 스캔PC", 2), folder_entry("스캔PC", 1)})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Failures --------------------------------------------------------------------------
+
+TEST(VisitFailure, UnreachableDeviceLogsOnlyTheNavigationError) {
+    SimulatedDevice device(device_seed());
+    RunValues values = run_values(device, "추가", "스캔PC");
+    const std::string address = "127.0.0.1:" + std::to_string(closed_port());
+    values.url = "http://" + address + "/";
+
+    const Lines lines = run_visit(values);
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_TRUE(starts_with(lines[0], "오류: ")) << lines[0];
+    EXPECT_NE(lines[0].find(address), std::string::npos) << lines[0];
+}
+
+TEST(VisitFailure, WrongPasswordEndsWithOneErrorLineAfterTheLoginLine) {
+    SimulatedDevice device(device_seed(address_book({folder_entry("스캔PC")})));
+    RunValues values = run_values(device, "삭제", "스캔PC");
+    values.login_password = "틀린-비밀번호-5";
+
+    const Lines lines = run_visit(values);
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "로그인 완료");
+    EXPECT_TRUE(starts_with(lines[1], "오류: ")) << lines[1];
+    EXPECT_EQ(lines[1].find(values.login_password), std::string::npos) << "the password reached the log";
+    EXPECT_EQ(device.state()["failed_logins"], 1);
+    EXPECT_FALSE(device.entry("스캔PC").is_null());
+}
+
+TEST(VisitFailure, AbsentEntryEndsAfterTheAddressBookWithoutTouchingOthers) {
+    SimulatedDevice device(device_seed(address_book({folder_entry("(구) 스캔PC"), folder_entry("스캔PC 2층")})));
+
+    const Lines lines = run_visit(run_values(device, "삭제", "스캔PC"));
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "로그인 완료");
+    EXPECT_EQ(lines[1], "주소록 로딩 대기 완료");
+    EXPECT_TRUE(starts_with(lines[2], "오류: ")) << lines[2];
+    EXPECT_NE(lines[2].find("스캔PC"), std::string::npos) << lines[2];
+    EXPECT_EQ(device.state()["entries"].size(), 2u);
+}
+
+TEST(VisitFailure, BrowserThatCannotStartStillEndsWithOneErrorLine) {
+    PrivateTemporaryFolder temporary;
+    Lines lines;
+    VisitOptions options;
+    options.browser_executable = temporary.path() / "no-such-browser";
+    options.headless = true;
+    RunValues values;
+    values.url = "http://127.0.0.1:9/";  // never reached: the browser does not start
+    values.operation = "추가";
+    values.entry_name = "스캔PC";
+    values.login_id = "admin";
+    automate(values, [&](const std::string& line) { lines.push_back(line); }, options);
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_TRUE(starts_with(lines[0], "오류: ")) << lines[0];
+    EXPECT_NE(lines[0].find("no-such-browser"), std::string::npos) << lines[0];
+    EXPECT_EQ(temporary.leftovers(), Lines{});
+}
+
+TEST(Visit, TwoRunsInARowEachStartAFreshBrowserAndLogIn) {
+    SimulatedDevice device(device_seed());
+    EXPECT_EQ(run_visit(run_values(device, "추가", "스캔PC")), success_lines("추가", "스캔PC"));
+    EXPECT_EQ(run_visit(run_values(device, "삭제", "스캔PC")), success_lines("삭제", "스캔PC"));
+
+    const auto state = device.state();
+    EXPECT_EQ(state["entries"], nlohmann::json::array());
+    EXPECT_EQ(state["logins"], 2);
+    EXPECT_EQ(state["logouts"], 2);
+    EXPECT_EQ(state["open_sessions"], 0);
+}
+
+}  // namespace

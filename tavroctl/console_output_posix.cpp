@@ -1,0 +1,3 @@
+#include "console_output.h"
+
+void prepare_console_output() {}
