@@ -6,6 +6,8 @@
 
 #include "receiver/embedded_ftp.h"
 #include "shell/icon_file.h"
+#include "shell/loopback_socket.h"
+#include "tray/tray_icon.h"
 
 namespace {
 
@@ -41,7 +43,13 @@ App::App(gui::Window& root, AppOptions options)
     });
 }
 
-App::~App() = default;
+// The program never destroys its App (its threads end with the process); tests do, and
+// then nothing may keep serving for a destroyed App.
+App::~App() {
+    if (activation_socket) activation_socket->close();
+    if (tray_icon) tray_icon->stop();
+    stop_embedded_ftp();
+}
 
 void App::write_log(const std::string& message) { logs.push(message); }
 

@@ -12,10 +12,8 @@
 //   window/run_request.cpp     the operation buttons' run request
 
 #include <cstdint>
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +46,8 @@ struct AppOptions {
     std::string device_host;
     // How each run starts its browser.
     VisitOptions visit_options;
+    // The device visit of a run; empty: automate(values, log, visit_options).
+    std::function<void(const RunValues&, const LogCallback&)> visit;
     // Port of the activation listener; empty: ACTIVATION_PORT. 0 binds any free port
     // (read it from activation_socket->port()).
     std::optional<std::uint16_t> activation_port;

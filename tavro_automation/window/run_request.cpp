@@ -71,7 +71,10 @@ void App::worker(RunValues values) {
     // automate reports its own failures; this only keeps an escaped one from leaving
     // the buttons disabled for good.
     try {
-        automate(values, log_callback(), options.visit_options);
+        if (options.visit)
+            options.visit(values, log_callback());
+        else
+            automate(values, log_callback(), options.visit_options);
     } catch (const std::exception& e) {
         write_log(std::string("오류: ") + e.what());
     } catch (...) {

@@ -1,0 +1,103 @@
+// Modal dialogs of the Win32 backend: task dialogs for messages and questions (Enter
+// answers the default button, Escape closes and counts as no), the modern folder chooser.
+#include "win32_backend.h"  // <windows.h> before every other Windows header
+
+#include <commctrl.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include "platform/text.h"
+
+namespace gui::win32 {
+namespace {
+
+// One owner per COM pointer: released when it goes out of scope.
+template <class T>
+class ComPointer {
+public:
+    ComPointer() = default;
+    ComPointer(const ComPointer&) = delete;
+    ComPointer& operator=(const ComPointer&) = delete;
+    ~ComPointer() {
+        if (pointer) pointer->Release();
+    }
+    T** out() { return &pointer; }
+    T* operator->() const { return pointer; }
+    explicit operator bool() const { return pointer != nullptr; }
+
+private:
+    T* pointer = nullptr;
+};
+
+using TaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+// Task dialogs exist only in version 6 of the common controls (the manifest asks for
+// it); without them the classic message box serves.
+TaskDialogIndirectFunction task_dialog() {
+    HMODULE controls = GetModuleHandleW(L"comctl32.dll");
+    if (!controls) return nullptr;
+    return reinterpret_cast<TaskDialogIndirectFunction>(
+        reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
+}
+
+int run_box(HWND owner, PCWSTR icon, UINT classic_icon, bool question, std::string_view title,
+            std::string_view text) {
+    std::wstring wide_title = platform::to_wide(title);
+    std::wstring wide_text = platform::to_wide(text);
+    if (auto function = task_dialog()) {
+        TASKDIALOGCONFIG config{};
+        config.cbSize = sizeof(config);
+        config.hwndParent = owner;
+        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+        config.dwCommonButtons = question ? (TDCBF_YES_BUTTON | TDCBF_NO_BUTTON) : TDCBF_OK_BUTTON;
+        config.pszWindowTitle = wide_title.c_str();
+        config.pszMainIcon = icon;
+        config.pszContent = wide_text.c_str();
+        config.nDefaultButton = question ? IDYES : IDOK;
+        int pressed = 0;
+        if (SUCCEEDED(function(&config, &pressed, nullptr, nullptr))) return pressed;
+    }
+    UINT buttons = question ? MB_YESNO : MB_OK;
+    return MessageBoxW(owner, wide_text.c_str(), wide_title.c_str(), buttons | classic_icon | MB_SETFOREGROUND);
+}
+
+}  // namespace
+
+void show_message_box(HWND owner, MessageKind kind, std::string_view title, std::string_view text) {
+    switch (kind) {
+    case MessageKind::Info: run_box(owner, TD_INFORMATION_ICON, MB_ICONINFORMATION, false, title, text); break;
+    case MessageKind::Warning: run_box(owner, TD_WARNING_ICON, MB_ICONWARNING, false, title, text); break;
+    case MessageKind::Error: run_box(owner, TD_ERROR_ICON, MB_ICONERROR, false, title, text); break;
+    }
+}
+
+bool ask_question(HWND owner, std::string_view title, std::string_view text) {
+    // Task dialogs have no question icon; the classic box's fallback shows one.
+    return run_box(owner, nullptr, MB_ICONQUESTION, true, title, text) == IDYES;
+}
+
+// IFileOpenDialog with FOS_PICKFOLDERS; nothing when the user cancels or the dialog
+// cannot be made.
+std::optional<std::string> pick_folder(HWND owner, std::string_view title) {
+    ComPointer<IFileOpenDialog> dialog;
+    if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                                reinterpret_cast<void**>(dialog.out()))))
+        return std::nullopt;
+    std::optional<std::string> chosen;
+    FILEOPENDIALOGOPTIONS flags = 0;
+    dialog->GetOptions(&flags);
+    dialog->SetOptions(flags | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+    std::wstring wide_title = platform::to_wide(title);
+    dialog->SetTitle(wide_title.c_str());
+    if (SUCCEEDED(dialog->Show(owner))) {
+        ComPointer<IShellItem> item;
+        PWSTR path = nullptr;
+        if (SUCCEEDED(dialog->GetResult(item.out())) && SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+            chosen = platform::to_utf8(path);
+            CoTaskMemFree(path);
+        }
+    }
+    return chosen;
+}
+
+}  // namespace gui::win32

@@ -1,0 +1,44 @@
+#pragma once
+// Private to the Win32 backend (the *_win.cpp files of this folder).
+
+#include <windows.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "grid_layout.h"
+#include "gui/toolkit.h"
+
+namespace gui::win32 {
+
+// What the layout needs of the current monitor: its DPI, the form's font and that
+// font's sizes. Spacing in the interface is given at 96 DPI and scaled here.
+struct Metrics {
+    UINT dpi = USER_DEFAULT_SCREEN_DPI;
+    HFONT font = nullptr;
+    int char_width = 7;    // average width of a character of `font`
+    int line_height = 16;  // height of one line of `font`
+    int scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
+};
+
+// The size of one line of text in the font.
+layout::Size text_extent(const Metrics& metrics, std::wstring_view text);
+
+// Runs a callback that came through a window procedure; nothing may unwind into Windows.
+void run_guarded(const Callback& call);
+
+// Modal dialogs over the owner window (dialogs_win.cpp).
+void show_message_box(HWND owner, MessageKind kind, std::string_view title, std::string_view text);
+bool ask_question(HWND owner, std::string_view title, std::string_view text);
+std::optional<std::string> pick_folder(HWND owner, std::string_view title);
+
+// The main window (window_win.cpp).
+std::unique_ptr<Window> make_main_window(Toolkit& toolkit);
+
+// Keyboard handling of a form for a message of the loop: Tab and Shift+Tab move through
+// the controls, Space and Enter press the focused button. True when it was handled.
+bool handle_form_keys(MSG& message);
+
+}  // namespace gui::win32

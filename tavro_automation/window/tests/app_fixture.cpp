@@ -1,0 +1,98 @@
+#include "app_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "environment/settings.h"
+#include "platform/paths.h"
+#include "shell/loopback_socket.h"
+#include "shell/start_program.h"
+#include "tray/tray_icon.h"
+
+std::uint16_t free_port() {
+    LoopbackListener probe(0, 1);
+    std::uint16_t port = probe.port();
+    probe.close();
+    return port;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+void AppTest::SetUp() {
+    static int counter = 0;
+    folder = fs::temp_directory_path() /
+             ("tavro-app-test-" + std::to_string(counter++) + "-" +
+              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    fs::create_directories(folder);
+    saved_settings_file = SETTINGS_FILE;
+    SETTINGS_FILE = folder / "local" / "Tavro" / "tavro_settings.json";
+    // The default receive folder lies under HOME on Linux: keep it inside the test.
+    saved_home = platform::environment_variable("HOME").value_or("");
+#ifndef _WIN32
+    ::setenv("HOME", folder.c_str(), 1);
+#endif
+    port_text = std::to_string(free_port());
+    receive_folder = folder / "scans";
+
+    options.startup_port = port_text;
+    options.device_host = "127.0.0.1";
+    options.activation_port = 0;
+    options.make_tray_icon = [](tray::TrayIconOptions given) {
+        return std::make_shared<tray::HeadlessTrayIcon>(std::move(given));
+    };
+}
+
+void AppTest::TearDown() {
+    app.reset();
+    SETTINGS_FILE = saved_settings_file;
+#ifndef _WIN32
+    ::setenv("HOME", saved_home.c_str(), 1);
+#endif
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
+void AppTest::stop_program() {
+    app.reset();
+    kit = std::make_unique<gui::headless::HeadlessToolkit>();
+}
+
+void AppTest::write_settings(const std::string& json) {
+    fs::create_directories(SETTINGS_FILE.parent_path());
+    std::ofstream(SETTINGS_FILE, std::ios::binary) << json;
+}
+
+std::string AppTest::settings_file_content() const {
+    std::ifstream in(SETTINGS_FILE, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+App& AppTest::start(std::vector<PrinterInfo> printers, std::vector<std::string> arguments) {
+    options.printer_query = [printers] { return printers; };
+    app = start_program(*kit, arguments, options);
+    return *app;
+}
+
+std::vector<std::string> AppTest::pumped_log_lines() {
+    toolkit().run_until([this] { return app->logs.empty(); }, 2s);
+    toolkit().run_for(150ms);
+    return lines_of(log_box().text());
+}
+
+bool AppTest::operation_buttons_enabled() {
+    for (const char* text : {"추가", "수정", "삭제"})
+        if (!button(text).enabled()) return false;
+    return true;
+}
+
+void AppTest::wait_for_run_end(std::chrono::milliseconds limit) {
+    ASSERT_TRUE(toolkit().run_until([this] { return operation_buttons_enabled(); }, limit))
+        << "the operation buttons were not enabled again within " << limit.count() << " ms";
+}

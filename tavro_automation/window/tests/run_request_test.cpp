@@ -1,0 +1,268 @@
+// A press of an operation button: the record, the stored values, the checks, the
+// question, and the buttons around a run. The visit itself is a stand-in here that
+// records what it was given (the real one runs in app_visit_test.cpp).
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "app_fixture.h"
+
+namespace {
+
+const PrinterInfo DEVICE{"RICOH IM C3000", "127.0.0.1:9"};
+constexpr char MISSING_TITLE[] = "입력 확인";
+constexpr char MISSING_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
+
+// The visit stand-in: keeps each record, logs one line, and can be held open.
+class RecordingVisit {
+public:
+    void operator()(const RunValues& values, const LogCallback& log) {
+        std::unique_lock<std::mutex> hold(lock);
+        records.push_back(values);
+        log("방문: " + values.operation);
+        released.wait(hold, [this] { return open; });
+    }
+    void hold_next() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = false;
+    }
+    void release() {
+        std::lock_guard<std::mutex> hold(lock);
+        open = true;
+        released.notify_all();
+    }
+    std::vector<RunValues> taken() {
+        std::lock_guard<std::mutex> hold(lock);
+        return records;
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable released;
+    bool open = true;
+    std::vector<RunValues> records;
+};
+
+class RunRequestTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        options.visit = [this](const RunValues& values, const LogCallback& log) { (*visit)(values, log); };
+        write_settings(R"({"ftp_folder": ")" + receive_folder.generic_string() + R"("})");
+    }
+    void TearDown() override {
+        visit->release();
+        if (app) wait_for_run_end();
+        AppTest::TearDown();
+    }
+    std::vector<ShownDialog> dialogs() { return window().dialogs; }
+
+    std::shared_ptr<RecordingVisit> visit = std::make_shared<RecordingVisit>();
+};
+
+bool same_dialog(const ShownDialog& a, ShownDialog::Kind kind, const std::string& title, const std::string& text) {
+    return a.kind == kind && a.title == title && a.text == text;
+}
+
+TEST_F(RunRequestTest, RecordIsTheFormAtThePressAndDefaultsStandInForUncheckedSubForms) {
+    struct Case {
+        const char* what;
+        bool custom_login;
+        bool custom_ftp_user;
+        std::string login_id, login_password, ftp_user, ftp_password;
+    };
+    const Case cases[] = {
+        {"both sub-forms unchecked: their hidden texts are ignored", false, false, "admin", "", "anonymous", ""},
+        {"typed login", true, false, "operator", "로그인-비밀", "anonymous", ""},
+        {"typed FTP user", false, true, "admin", "", "scanner", "ftp-비밀"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        App& a = start({DEVICE});
+        // Typed in every sub-form, then hidden again where the case leaves it unchecked.
+        for (auto* box : {a.login_custom, a.ftp_custom}) static_cast<HeadlessCheckBox*>(box)->click();
+        static_cast<HeadlessField*>(a.login_id)->type("operator");
+        static_cast<HeadlessField*>(a.login_password)->type("로그인-비밀");
+        static_cast<HeadlessField*>(a.ftp_user)->type("scanner");
+        static_cast<HeadlessField*>(a.ftp_password)->type("ftp-비밀");
+        if (!c.custom_login) static_cast<HeadlessCheckBox*>(a.login_custom)->click();
+        if (!c.custom_ftp_user) static_cast<HeadlessCheckBox*>(a.ftp_custom)->click();
+        field("주소록 이름").type("  스캔 홍길동 ");
+        field("FTP 서버").type(" 10.0.0.5");
+        field("FTP 포트").type("021 ");
+        field("저장 폴더").type("D:\\스캔");
+        window().yes_no_answers = {true};
+
+        ASSERT_TRUE(button("수정").click());
+        wait_for_run_end();
+
+        ASSERT_EQ(1u, visit->taken().size());
+        const RunValues r = visit->taken().back();
+        EXPECT_EQ("http://127.0.0.1:9", r.url);
+        EXPECT_EQ("  스캔 홍길동 ", r.entry_name) << "values pass exactly as typed";
+        EXPECT_EQ(" 10.0.0.5", r.ftp_server);
+        EXPECT_EQ("021 ", r.ftp_port);
+        EXPECT_EQ("수정", r.operation);
+        EXPECT_EQ("D:\\스캔", r.ftp_folder);
+        EXPECT_EQ(c.login_id, r.login_id);
+        EXPECT_EQ(c.login_password, r.login_password);
+        EXPECT_EQ(c.ftp_user, r.ftp_user);
+        EXPECT_EQ(c.ftp_password, r.ftp_password);
+        ASSERT_EQ(1u, dialogs().size());
+        EXPECT_TRUE(same_dialog(dialogs()[0], ShownDialog::Kind::Question, "실행 확인",
+                                "'  스캔 홍길동 ' 주소록을 수정하시겠습니까?"));
+        EXPECT_EQ("방문: 수정", pumped_log_lines().back());
+        stop_program();
+        visit = std::make_shared<RecordingVisit>();
+    }
+}
+
+TEST_F(RunRequestTest, PressStoresTheThreeValuesInOrderAndKeepsOtherKeysWhateverFollows) {
+    write_settings(R"({"extra": [1, {"a": "b"}], "default_login_password": "관리자-비밀", "ftp_folder": ")" +
+                   receive_folder.generic_string() + R"("})");
+    App& a = start({DEVICE});
+    field("주소록 이름").type("스캔-김철수");
+    field("FTP 서버").type("10.0.0.5");
+    window().yes_no_answers = {false};
+    ASSERT_TRUE(button("삭제").click());
+
+    auto stored = nlohmann::ordered_json::parse(settings_file_content());
+    std::vector<std::string> keys;
+    for (auto& [key, value] : stored.items()) keys.push_back(key);
+    EXPECT_EQ((std::vector<std::string>{"extra", "default_login_password", "ftp_folder", "last_ftp_server",
+                                        "last_entry_name"}),
+              keys);
+    EXPECT_EQ("스캔-김철수", stored["last_entry_name"]);
+    EXPECT_EQ("10.0.0.5", stored["last_ftp_server"]);
+    EXPECT_EQ(receive_folder.generic_string(), stored["ftp_folder"]);
+    EXPECT_EQ(R"([1,{"a":"b"}])", stored["extra"].dump());
+    EXPECT_EQ("10.0.0.5", field("최근 FTP 서버").text());
+    EXPECT_EQ("삭제", a.vars.get("operation")) << "the pressed button's operation stays selected";
+    EXPECT_TRUE(visit->taken().empty()) << "answered no: no run";
+    EXPECT_TRUE(operation_buttons_enabled());
+    for (const auto& line : pumped_log_lines()) EXPECT_EQ(std::string::npos, line.find("관리자-비밀"));
+}
+
+TEST_F(RunRequestTest, MissingRequiredValuesWarnAndBlankOrEmptyOptionalOnesDoNot) {
+    struct Case {
+        const char* what;
+        std::vector<PrinterInfo> printers;
+        std::function<void(App&)> edit;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"empty address-book name", {DEVICE}, [](App&) {}, true},
+        {"typed login with its ID emptied", {DEVICE},
+         [](App& a) {
+             a.vars.set("entry_name", "스캔");
+             static_cast<HeadlessCheckBox*>(a.login_custom)->click();
+             static_cast<HeadlessField*>(a.login_id)->type("");
+         },
+         true},
+        {"name of blanks only passes", {DEVICE},
+         [](App& a) { a.vars.set("entry_name", "   "); }, false},
+        {"empty FTP server and port are not checked", {DEVICE},
+         [](App& a) {
+             a.vars.set("entry_name", "스캔");
+             a.vars.set("ftp_server", "");
+             a.vars.set("ftp_port", "");
+         },
+         false},
+        {"unchecked login ignores an emptied hidden ID", {DEVICE},
+         [](App& a) {
+             a.vars.set("entry_name", "스캔");
+             static_cast<HeadlessCheckBox*>(a.login_custom)->click();
+             static_cast<HeadlessField*>(a.login_id)->type("");
+             static_cast<HeadlessCheckBox*>(a.login_custom)->click();
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        App& a = start(c.printers);
+        c.edit(a);
+        window().yes_no_answers = {false};
+        ASSERT_TRUE(button("추가").click());
+        ASSERT_EQ(1u, dialogs().size());
+        if (c.warned) {
+            EXPECT_TRUE(same_dialog(dialogs()[0], ShownDialog::Kind::Warning, MISSING_TITLE, MISSING_TEXT));
+        } else {
+            EXPECT_EQ(ShownDialog::Kind::Question, dialogs()[0].kind);
+            EXPECT_EQ("'" + a.vars.get("entry_name") + "' 주소록을 추가하시겠습니까?", dialogs()[0].text);
+        }
+        EXPECT_TRUE(visit->taken().empty());
+        EXPECT_TRUE(operation_buttons_enabled());
+        auto stored = nlohmann::ordered_json::parse(settings_file_content());
+        EXPECT_EQ(a.vars.get("entry_name"), stored["last_entry_name"]) << "stored before the check";
+        EXPECT_EQ(a.vars.get("ftp_server"), field("최근 FTP 서버").text());
+        stop_program();
+    }
+}
+
+TEST_F(RunRequestTest, SettingsThatCannotBeWrittenStopThePressWithOneLogLine) {
+    // A file where the settings folder should be: the folder cannot be made.
+    SETTINGS_FILE = folder / "blocked" / "Tavro" / "tavro_settings.json";
+    std::ofstream(folder / "blocked") << "not a folder";
+    App& a = start({DEVICE});
+    field("주소록 이름").type("스캔");
+    ASSERT_TRUE(button("추가").click());
+    EXPECT_TRUE(dialogs().empty()) << "no warning and no question";
+    EXPECT_TRUE(visit->taken().empty());
+    EXPECT_TRUE(operation_buttons_enabled());
+    EXPECT_EQ("127.0.0.1", field("최근 FTP 서버").text());
+    EXPECT_EQ("스캔", a.settings["last_entry_name"]) << "the map keeps the new values";
+    auto lines = pumped_log_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(0u, lines.back().rfind("설정 저장 실패: ", 0)) << lines.back();
+    EXPECT_NE(std::string::npos, lines.back().find("blocked")) << "the error names the file: " << lines.back();
+}
+
+TEST_F(RunRequestTest, ButtonsAreDisabledWhileARunGoesOnAndTheRestOfTheFormStaysUsable) {
+    App& a = start({DEVICE});
+    field("주소록 이름").type("스캔");
+    visit->hold_next();
+    window().yes_no_answers = {true};
+    ASSERT_TRUE(button("추가").click());
+    EXPECT_FALSE(button("추가").enabled());
+    EXPECT_FALSE(button("수정").enabled());
+    EXPECT_FALSE(button("삭제").enabled());
+    toolkit().run_for(200ms);
+    EXPECT_FALSE(button("수정").click()) << "a second run cannot be requested";
+    EXPECT_TRUE(field("주소록 이름").type("다른 이름")) << "fields stay usable";
+    EXPECT_TRUE(static_cast<HeadlessCheckBox*>(a.login_custom)->click());
+    EXPECT_TRUE(button("찾기").enabled());
+    visit->release();
+    wait_for_run_end();
+    ASSERT_EQ(1u, visit->taken().size());
+    EXPECT_EQ("스캔", visit->taken()[0].entry_name) << "edits after the press do not reach the run";
+}
+
+TEST_F(RunRequestTest, ButtonsComeBackWhenTheVisitFailsOrThrows) {
+    options.visit = [](const RunValues&, const LogCallback&) { throw std::runtime_error("브라우저 없음"); };
+    start({DEVICE});
+    field("주소록 이름").type("스캔");
+    window().yes_no_answers = {true};
+    ASSERT_TRUE(button("추가").click());
+    EXPECT_FALSE(operation_buttons_enabled());
+    wait_for_run_end();
+    EXPECT_EQ("오류: 브라우저 없음", pumped_log_lines().back());
+}
+
+TEST_F(RunRequestTest, VisitThatCannotStartItsBrowserLogsTheErrorAndEnablesTheButtons) {
+    options.visit = nullptr;
+    options.visit_options.browser_executable = folder / "no-such-browser";
+    options.visit_options.headless = true;
+    start({DEVICE});
+    field("주소록 이름").type("스캔");
+    window().yes_no_answers = {true};
+    ASSERT_TRUE(button("추가").click());
+    wait_for_run_end();
+    auto lines = pumped_log_lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(0u, lines.back().rfind("오류: ", 0)) << lines.back();
+}
+
+}  // namespace

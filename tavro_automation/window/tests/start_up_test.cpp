@@ -1,0 +1,217 @@
+// The program as it comes up: the form's start values, --startup, the log pump.
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "app_fixture.h"
+#include "environment/settings.h"
+
+namespace {
+
+const std::vector<PrinterInfo> THREE_WITH_RICOH_LAST = {
+    {"HP LaserJet", "10.1.1.1"}, {"Canon iR", "10.1.1.2"}, {"ricoh MP C3004 (3층)", "10.1.1.3"}};
+
+TEST_F(AppTest, WindowAndFormStartFromTheDefaultsWithoutASettingsFile) {
+    App& a = start();
+    EXPECT_EQ("Tavro", window().title());
+    EXPECT_EQ(std::make_pair(440, 560), window().requested_size());
+    EXPECT_FALSE(window().icon()) << "no icon file beside the test program: the default icon stays";
+
+    EXPECT_EQ((std::vector<std::string>{"url", "entry_name", "ftp_server", "ftp_port", "operation", "ftp_folder"}),
+              a.vars.keys());
+    EXPECT_EQ("http://127.0.0.1", a.vars.get("url")) << "no printer: the default device address";
+    EXPECT_EQ("", field("주소록 이름").text());
+    EXPECT_EQ("127.0.0.1", field("FTP 서버").text()) << "the local address on the route to the device";
+    EXPECT_EQ(port_text, field("FTP 포트").text());
+    EXPECT_EQ("추가", a.vars.get("operation"));
+    EXPECT_EQ(default_receive_folder(), field("저장 폴더").text());
+    EXPECT_EQ("", field("최근 FTP 서버").text());
+    EXPECT_EQ(gui::FieldKind::ReadOnly, field("최근 FTP 서버").kind());
+    EXPECT_FALSE(field("최근 FTP 서버").type("x")) << "the recent server row is not editable";
+
+    EXPECT_FALSE(a.login_custom->checked());
+    EXPECT_FALSE(a.login_frame->visible());
+    EXPECT_EQ("admin", a.login_id->text());
+    EXPECT_EQ("", a.login_password->text());
+    EXPECT_FALSE(a.ftp_custom->checked());
+    EXPECT_FALSE(a.ftp_frame->visible());
+    EXPECT_EQ("anonymous", a.ftp_user->text());
+    EXPECT_EQ("", a.ftp_password->text());
+    EXPECT_EQ(gui::FieldKind::Masked, static_cast<HeadlessField*>(a.login_password)->kind());
+    EXPECT_EQ(gui::FieldKind::Masked, static_cast<HeadlessField*>(a.ftp_password)->kind());
+
+    ASSERT_EQ(3u, a.operation_buttons.size());
+    EXPECT_EQ("추가", a.operation_buttons[0].first);
+    EXPECT_EQ("수정", a.operation_buttons[1].first);
+    EXPECT_EQ("삭제", a.operation_buttons[2].first);
+    EXPECT_TRUE(operation_buttons_enabled());
+
+    EXPECT_EQ("", log_box().text());
+    EXPECT_TRUE(log_box().read_only());
+    EXPECT_EQ(5, log_box().height_lines());
+    EXPECT_EQ("#f4f4f4", log_box().background());
+    EXPECT_TRUE(a.ftp_server) << "the receiver runs on the start-up port";
+    EXPECT_FALSE(fs::exists(SETTINGS_FILE)) << "starting writes no settings";
+}
+
+TEST_F(AppTest, FormTakesTheStoredValuesAndTheAdministratorsDefaultLogin) {
+    write_settings(R"({"last_entry_name": "스캔-홍길동", "last_ftp_server": "10.0.0.7", "ftp_folder": ")" +
+                   receive_folder.generic_string() + R"(", "default_login_id": "scanadmin"})");
+    App& a = start();
+    EXPECT_EQ("스캔-홍길동", field("주소록 이름").text());
+    EXPECT_EQ("10.0.0.7", field("최근 FTP 서버").text());
+    EXPECT_EQ(receive_folder.generic_string(), field("저장 폴더").text());
+    EXPECT_EQ("127.0.0.1", field("FTP 서버").text()) << "the FTP server is probed, never stored";
+    EXPECT_EQ("scanadmin", a.login_id->text());
+    EXPECT_TRUE(fs::is_directory(receive_folder)) << "the receiver created its folder";
+}
+
+TEST_F(AppTest, PrinterChoiceAtStartPrefersARicohNameInAnyLetterCase) {
+    struct Case {
+        const char* what;
+        std::vector<PrinterInfo> printers;
+        int selected;
+        std::string url;
+    };
+    const Case cases[] = {
+        {"no printer", {}, -1, "http://127.0.0.1"},
+        {"third of three matches in mixed case", THREE_WITH_RICOH_LAST, 2, "http://10.1.1.3"},
+        {"no RICOH name", {{"HP", "10.2.0.1"}, {"Canon", "printer.local"}}, 0, "http://10.2.0.1"},
+        {"first of two RICOH names", {{"Canon", "10.3.0.1"}, {"RICOH A", "10.3.0.2"}, {"RICOH B", "10.3.0.3"}}, 1,
+         "http://10.3.0.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        App& a = start(c.printers);
+        auto& combo = window().find<HeadlessComboBox>("복합기");
+        ASSERT_EQ(c.printers.size(), combo.items().size());
+        for (std::size_t i = 0; i < c.printers.size(); ++i)
+            EXPECT_EQ(c.printers[i].Name + " (" + c.printers[i].IP + ")", combo.items()[i]);
+        EXPECT_EQ(c.selected, combo.selected_index());
+        EXPECT_EQ(c.url, a.vars.get("url"));
+        EXPECT_EQ(combo.current_text(), a.printer_var);
+        stop_program();
+    }
+}
+
+TEST_F(AppTest, PickingAnotherPrinterChangesOnlyTheDeviceAddress) {
+    App& a = start(THREE_WITH_RICOH_LAST);
+    field("주소록 이름").type("스캔");
+    field("FTP 서버").type("10.9.9.9");
+    ASSERT_TRUE(window().find<HeadlessComboBox>("복합기").pick(0));
+    EXPECT_EQ("http://10.1.1.1", a.vars.get("url"));
+    EXPECT_EQ("HP LaserJet (10.1.1.1)", a.printer_var);
+    EXPECT_EQ("스캔", a.vars.get("entry_name"));
+    EXPECT_EQ("10.9.9.9", a.vars.get("ftp_server"));
+}
+
+TEST_F(AppTest, SubFormsShowAndHideWithTheirCheckBoxesAndKeepWhatWasTyped) {
+    App& a = start();
+    auto& login_box = window().find<HeadlessCheckBox>("로그인 정보 직접 입력");
+    ASSERT_TRUE(login_box.click());
+    EXPECT_TRUE(a.login_frame->visible());
+    ASSERT_TRUE(static_cast<HeadlessField*>(a.login_id)->type("operator"));
+    ASSERT_TRUE(static_cast<HeadlessField*>(a.login_password)->type("비밀"));
+    ASSERT_TRUE(login_box.click());
+    EXPECT_FALSE(a.login_frame->visible());
+    EXPECT_FALSE(static_cast<HeadlessField*>(a.login_id)->type("x")) << "a hidden field cannot be typed into";
+    ASSERT_TRUE(login_box.click());
+    EXPECT_EQ("operator", a.login_id->text());
+    EXPECT_EQ("비밀", a.login_password->text());
+
+    auto& ftp_box = window().find<HeadlessCheckBox>("FTP 사용자 직접 입력");
+    ASSERT_TRUE(ftp_box.click());
+    EXPECT_TRUE(a.ftp_frame->visible());
+    EXPECT_TRUE(a.login_frame->visible()) << "each box has its own sub-form";
+    ASSERT_TRUE(ftp_box.click());
+    EXPECT_FALSE(a.ftp_frame->visible());
+}
+
+TEST_F(AppTest, OnlyTheExactStartupSwitchKeepsTheWindowFromEverShowing) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool shown;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{"--startup"}, false},
+        {{"other", "--startup"}, false},
+        {{"--Startup"}, true},
+        {{"--startup=1"}, true},
+        {{" --startup"}, true},
+    };
+    for (const auto& c : cases) {
+        std::string joined;
+        for (const auto& argument : c.arguments) joined += "[" + argument + "]";
+        SCOPED_TRACE(joined);
+        App& a = start({}, c.arguments);
+        toolkit().run_for(300ms);
+        EXPECT_EQ(c.shown, window().visible());
+        EXPECT_EQ(c.shown ? 1 : 0, window().times_shown());
+        EXPECT_TRUE(a.ftp_server) << "the receiver runs either way";
+        EXPECT_TRUE(a.tray_icon) << "the tray icon comes after 200 ms either way";
+        EXPECT_TRUE(a.activation_socket) << "the activation listener runs either way";
+        EXPECT_EQ(2u, lines_of(log_box().text()).size()) << "the pump runs while hidden";
+        stop_program();
+    }
+}
+
+TEST_F(AppTest, CloseRequestHidesTheWindowAndEverythingElseGoesOn) {
+    App& a = start();
+    toolkit().run_for(250ms);
+    window().request_close();
+    EXPECT_FALSE(window().visible());
+    EXPECT_FALSE(window().destroyed());
+    a.write_log("숨김 중");
+    EXPECT_EQ("숨김 중", pumped_log_lines().back());
+    EXPECT_TRUE(a.ftp_server);
+    a.show_window();
+    EXPECT_TRUE(window().visible());
+}
+
+TEST_F(AppTest, LinesWrittenBeforeTheLoopRunsAppearTogetherAtTheFirstPass) {
+    App& a = start();
+    a.write_log("before the loop");
+    EXPECT_EQ("", log_box().text()) << "nothing is shown before the pump's first pass";
+    toolkit().run_for(50ms);
+    EXPECT_EQ("", log_box().text()) << "the first pass comes 100 ms after the constructor";
+    toolkit().run_for(100ms);
+    EXPECT_EQ((std::vector<std::string>{"FTP 서버 시작: 127.0.0.1:" + port_text, "수신 폴더: " + default_receive_folder(),
+                                        "before the loop"}),
+              lines_of(log_box().text()));
+    EXPECT_TRUE(log_box().end_visible());
+}
+
+TEST_F(AppTest, LogPumpKeepsTheQueueOrderAcrossThreadsAndAppendsEveryTextUnchanged) {
+    App& a = start();
+    toolkit().run_for(150ms);
+    const std::string before = log_box().text();
+
+    // Each line enters the queue while holding `order`, so the numbers are queue order.
+    std::mutex order;
+    int next = 0;
+    constexpr int PER_THREAD = 200;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&] {
+            for (int i = 0; i < PER_THREAD; ++i) {
+                std::lock_guard<std::mutex> hold(order);
+                a.write_log(std::to_string(next++));
+            }
+        });
+    // The pump runs while they write.
+    toolkit().run_until([&] { return next == 4 * PER_THREAD; }, 10s);
+    for (auto& writer : writers) writer.join();
+    a.write_log("세 줄의\n메시지\n입니다");
+    a.write_log("");
+    a.write_log("끝");
+    toolkit().run_for(250ms);
+
+    std::string expected = before;
+    for (int i = 0; i < 4 * PER_THREAD; ++i) expected += std::to_string(i) + "\n";
+    expected += "세 줄의\n메시지\n입니다\n\n끝\n";
+    EXPECT_EQ(expected, log_box().text());
+    EXPECT_TRUE(log_box().end_visible());
+}
+
+}  // namespace
