@@ -226,7 +226,7 @@ class TavroProcesses(unittest.TestCase):
             ("the request again", dict(payload=b"show")),
             ("other bytes", dict(payload=b"hello, anyone there?")),
             ("no bytes", dict()),
-            ("a reset", dict(payload=b"sh", reset=True)),
+            ("a reset before any byte", dict(reset=True)),
             ("a silent client for 2 s", dict(hold=2.0)),
         ]
         for name, client in clients:
