@@ -27,7 +27,7 @@ TEST(CommandLine, SplitsVerbAndArgumentAndRefusesWhatCannotBeAName) {
         {"TOOLONGVERB x\r\n", std::nullopt, LineError::BAD_VERB},
         {std::string("STOR a\0b\r\n", 10), std::nullopt, LineError::BAD_ARGUMENT},
         {"STOR a\rb\r\n", std::nullopt, LineError::BAD_ARGUMENT},
-        {"STOR \x80\x80\x80\r\n", std::nullopt, LineError::BAD_ARGUMENT},  // neither UTF-8 nor CP949
+        {"STOR \xB0\x20\xB0\r\n", std::nullopt, LineError::BAD_ARGUMENT},  // neither UTF-8 nor CP949
     };
     for (const auto& c : cases) {
         LineError why{};

@@ -1,5 +1,6 @@
 #include "ftp_test_client.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <set>
@@ -187,6 +188,7 @@ std::string snapshot(const std::filesystem::path& folder) {
     std::set<std::string> lines;
     for (auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         std::string line = platform::path_to_utf8(entry.path().lexically_relative(folder));
+        std::replace(line.begin(), line.end(), '\\', '/');  // the same text on both systems
         if (entry.is_regular_file()) line += " " + std::to_string(entry.file_size());
         if (entry.is_directory()) line += "/";
         lines.insert(line);
