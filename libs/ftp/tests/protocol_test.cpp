@@ -211,8 +211,10 @@ TEST_F(Protocol, UploadCutOffLeavesWhatArrivedAndTheServerServing) {
         next.login();
         EXPECT_EQ(200, next.command("NOOP").code) << name;
     }
+    // A reset may drop what was still in flight, or even the file before it was opened.
     std::error_code ec;
-    EXPECT_LE(fs::file_size(home / "reset.bin", ec), part.size());
+    auto reset_size = fs::file_size(home / "reset.bin", ec);
+    if (!ec) EXPECT_LE(reset_size, part.size());
 }
 
 TEST_F(Protocol, IdleControlConnectionTimesOut) {
