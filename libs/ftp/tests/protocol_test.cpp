@@ -214,7 +214,9 @@ TEST_F(Protocol, UploadCutOffLeavesWhatArrivedAndTheServerServing) {
     // A reset may drop what was still in flight, or even the file before it was opened.
     std::error_code ec;
     auto reset_size = fs::file_size(home / "reset.bin", ec);
-    if (!ec) EXPECT_LE(reset_size, part.size());
+    if (!ec) {
+        EXPECT_LE(reset_size, part.size());
+    }
 }
 
 TEST_F(Protocol, IdleControlConnectionTimesOut) {
