@@ -150,7 +150,8 @@ public:
             if (std::chrono::steady_clock::now() >= deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        // Helpers of the browser that outlive it (same process group) go with it.
+        // Helpers of the browser that outlive it (same process group) go with it. Once
+        // killed they run no more code, so the profile can be removed right after.
         ::kill(-pid_, SIGKILL);
         return true;
     }
@@ -199,7 +200,8 @@ private:
 
 }  // namespace
 
-SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
+SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                             const std::filesystem::path& scratch_folder) {
     auto [browser_reads, we_write] = make_pipe();
     auto [we_read, browser_writes] = make_pipe();
 
@@ -224,8 +226,16 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMPDIR=", 7) != 0) environment.emplace_back(*e);
+    environment.push_back("TMPDIR=" + scratch_folder.string());
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+    int rc = posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
     if (rc != 0) throw Error("cannot start the browser " + program + ": " + std::strerror(rc));
 
     SpawnedBrowser spawned;

@@ -171,7 +171,8 @@ std::string handle_number(HANDLE h) { return std::to_string(reinterpret_cast<std
 
 }  // namespace
 
-SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments) {
+SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+                             const std::filesystem::path& /*scratch_folder: Edge keeps its scratch files in the profile*/) {
     auto [browser_reads, we_write] = make_pipe(true);
     auto [we_read, browser_writes] = make_pipe(false);
 

@@ -131,6 +131,9 @@ void PageCore::handle_event(const std::string& method, const json& params) {
             }
             core->page.reset();
         });
+    } else if (method == "Inspector.detached") {
+        std::lock_guard lock(connection->state_mutex());
+        mark_closed("page has closed (" + params.value("reason", "detached") + ")");
     } else if (method == "Inspector.targetCrashed") {
         std::lock_guard lock(connection->state_mutex());
         mark_closed("page has crashed");
@@ -214,6 +217,12 @@ void Page::navigate(const std::string& url, Timeout timeout) {
         json reply;
         try {
             reply = core_->call("Page.navigate", {{"url", url}}, deadline);
+        } catch (const ProtocolError& e) {
+            // The browser's own words, without our method name in front.
+            std::string text = e.what();
+            const std::string prefix = "Page.navigate: ";
+            if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
+            throw Error(what + " failed: " + text);
         } catch (const CallTimeout&) {
             throw Error(what + " timed out after " + std::to_string(limit.count()) + " ms: no response");
         }

@@ -1,1 +1,242 @@
+// Launch, navigation, a browser or window that goes away, and what is left afterwards.
+
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+#include "test_site.h"
+
+using namespace browser_test;
+using browser::Role;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const browser::Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Live processes (not zombies waiting for init) in the browser's process group; the
+// browser starts one of its own. Killed helpers take a moment to die, so this waits a little.
+int processes_in_group(int group) {
+    int found = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            auto end = line.rfind(')');
+            if (end == std::string::npos) continue;
+            std::istringstream fields(line.substr(end + 2));
+            char state = 0;
+            int parent = 0, process_group = 0;
+            fields >> state >> parent >> process_group;
+            if (process_group == group && state != 'Z') ++found;
+        }
+        if (found == 0) break;
+        std::this_thread::sleep_for(20ms);
+    }
+    return found;
+}
+
+// A temporary folder of this test's own, so that the profile can be seen come and go.
+class PrivateTemp {
+public:
+    PrivateTemp() {
+        folder_ = std::filesystem::temp_directory_path() / ("tavro-temp-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        if (const char* old = std::getenv("TMPDIR")) old_ = old;
+        ::setenv("TMPDIR", folder_.c_str(), 1);
+    }
+    ~PrivateTemp() {
+        if (old_.empty()) ::unsetenv("TMPDIR");
+        else ::setenv("TMPDIR", old_.c_str(), 1);
+        std::filesystem::remove_all(folder_);
+    }
+    bool empty() const { return std::filesystem::is_empty(folder_); }
+
+private:
+    std::filesystem::path folder_;
+    std::string old_;
+};
+
+}  // namespace
+
+TEST(Lifecycle, NavigationErrorsCarryTheBrowsersTextAndTheUrl) {
+    int closed_port;
+    {
+        TestSite gone;
+        closed_port = gone.port();
+    }
+    auto options = test_launch_options();
+    // Names resolve to nothing inside the browser: no lookup leaves this machine.
+    options.extra_arguments.push_back("--host-resolver-rules=MAP *.invalid ~NOTFOUND");
+    Session s(options);
+    struct Case {
+        std::string url;
+        std::string error;
+    };
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port) + "/";
+    const std::vector<Case> cases = {
+        {refused, "navigate to " + refused + " failed: net::ERR_CONNECTION_REFUSED"},
+        {"http://device.invalid/", "navigate to http://device.invalid/ failed: net::ERR_NAME_NOT_RESOLVED"},
+        {"http://[::1", "navigate to http://[::1 failed: Cannot navigate to invalid URL"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.error, error_of([&] { s.page.navigate(c.url); }));
+}
+
+TEST(Lifecycle, NavigateReturnsAfterTheLoadEvent) {
+    TestSite site;
+    site.page("/slow.png", "not really an image");
+    site.page("/", html("<img src=\"/slow.png?delay=600\">"));
+    Session s;
+    auto start = std::chrono::steady_clock::now();
+    s.page.navigate(site.url("/"));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 550ms);
+    EXPECT_EQ("\"complete\"", s.page.evaluate("document.readyState"));
+    EXPECT_TRUE(contains(error_of([&] { s.page.navigate(site.url("/?delay=2000"), 300ms); }),
+                         "timed out after 300 ms"));
+}
+
+TEST(Lifecycle, BrowserThatDiesFailsTheWaitingActionAndLaterOnesAtOnce) {
+    TestSite site;
+    site.page("/", html("<p>nothing to click</p>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    int pid = s.browser.process_id();
+    std::thread killer([pid] {
+        std::this_thread::sleep_for(300ms);
+        ::kill(pid, SIGKILL);  // as if the user had ended it
+    });
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ("click on link \"로그인\" failed: browser has closed",
+              error_of([&] { s.page.get_by_role(Role::link, "로그인").click(20000ms); }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    killer.join();
+    EXPECT_EQ("fill css \"#x\" failed: browser has closed", error_of([&] { s.page.locator("#x").fill("pw"); }));
+    EXPECT_FALSE(s.browser.is_connected());
+    // Closing what is gone is harmless.
+    s.context.close();
+    s.browser.close();
+}
+
+TEST(Lifecycle, PageClosedWhileAnActionWaitsFailsItAtOnce) {
+    // Closed from another thread, the way a user closes the window under a waiting step.
+    TestSite site;
+    site.page("/", html("<p>x</p>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    std::thread closer([page = s.page]() mutable {
+        std::this_thread::sleep_for(300ms);
+        page.close();
+    });
+    auto start = std::chrono::steady_clock::now();
+    std::string error = error_of([&] { s.page.get_by_role(Role::link, "로그아웃").click(20000ms); });
+    closer.join();
+    EXPECT_TRUE(contains(error, "click on link \"로그아웃\" failed: page has closed")) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_TRUE(contains(error_of([&] { s.page.wait_for_timeout(10ms), s.page.navigate(site.url("/")); }),
+                         "page has closed"));
+}
+
+TEST(Lifecycle, ContextsShareNoCookies) {
+    TestSite site;
+    site.page("/", html("<p>x</p>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    s.page.evaluate("document.cookie = 'session=admin; path=/'");
+    auto other = s.browser.new_context().new_page();
+    other.navigate(site.url("/"));
+    EXPECT_EQ("\"\"", other.evaluate("document.cookie"));
+    EXPECT_EQ("\"session=admin\"", s.page.evaluate("document.cookie"));
+}
+
+TEST(Lifecycle, NothingIsLeftRunningOrOnDiskAfterCloseKillOrFailedStart) {
+    PrivateTemp temp;
+    auto facility = browser::Facility::start();
+    {
+        auto browser = facility.launch(test_launch_options());
+        int pid = browser.process_id();
+        browser.new_context().new_page().navigate("about:blank");
+        EXPECT_FALSE(temp.empty());  // the profile lives while the browser runs
+        browser.close();
+        EXPECT_EQ(0, processes_in_group(pid));
+        EXPECT_TRUE(temp.empty());
+    }
+    {
+        // Killed from outside, then stopped with the facility: still cleaned up.
+        auto browser = facility.launch(test_launch_options());
+        int pid = browser.process_id();
+        ::kill(pid, SIGKILL);
+        facility.stop();
+        EXPECT_EQ(0, processes_in_group(pid));
+        EXPECT_TRUE(temp.empty());
+    }
+    {
+        auto options = test_launch_options();
+        options.executable = "/bin/false";
+        std::string error = error_of([&] { facility.launch(options); });
+        EXPECT_EQ("launch /bin/false failed: the browser ended before it answered (exited with status 1)", error);
+        EXPECT_TRUE(temp.empty());
+    }
+}
+
+TEST(Lifecycle, VisibleWindowUnderAPrivateXServer) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    // A display number nobody uses: no lock file and no socket.
+    int display = 90 + ::getpid() % 400;
+    while (std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock") ||
+           std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)))
+        ++display;
+    std::string name = ":" + std::to_string(display);
+    pid_t xvfb = ::fork();
+    if (xvfb == 0) {
+        ::execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(xvfb, 0);
+    struct EndXvfb {
+        pid_t pid;
+        ~EndXvfb() {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } end_xvfb{xvfb};
+    auto socket = "/tmp/.X11-unix/X" + std::to_string(display);
+    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start on " << name;
+
+    std::string old_display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::setenv("DISPLAY", name.c_str(), 1);
+    TestSite site;
+    site.page("/", html("<input name=userid_work><button onclick=\"document.title = 'clicked'\">로그인</button>"));
+    {
+        auto options = test_launch_options();
+        options.headless = false;
+        Session s(options);
+        s.page.navigate(site.url("/"));
+        s.page.locator("input[name=userid_work]").fill("admin");
+        s.page.get_by_role(Role::button, "로그인").click();
+        EXPECT_EQ("\"clicked\"", s.page.evaluate("document.title"));
+        EXPECT_EQ("\"visible\"", s.page.evaluate("document.visibilityState"));
+        EXPECT_EQ("false", s.page.evaluate("navigator.userAgent.includes('Headless')"));
+    }
+    if (old_display.empty()) ::unsetenv("DISPLAY");
+    else ::setenv("DISPLAY", old_display.c_str(), 1);
+}
