@@ -1,6 +1,7 @@
 #include "visit_fixture.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -87,7 +88,38 @@ std::vector<std::string> PrivateTemporaryFolder::processes_using() const {
     return found;
 }
 
-std::vector<std::string> run_visit(const RunValues& values) {
+void PrivateTemporaryFolder::kill_browser() const {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string command_line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The main process is the one that talks over the pipe; its helpers have --type=.
+        if (command_line.find(folder.string()) != std::string::npos &&
+            command_line.find("--remote-debugging-pipe") != std::string::npos &&
+            command_line.find("--type=") == std::string::npos)
+            ::kill(std::stoi(entry.path().filename().string()), SIGKILL);
+    }
+}
+
+namespace {
+
+// Command lines of running processes that hold one of the texts.
+std::vector<std::string> command_lines_holding(const std::vector<std::string>& texts) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        const std::string command_line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const auto& text : texts)
+            if (!text.empty() && command_line.find(text) != std::string::npos)
+                found.push_back(entry.path().filename().string());
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line) {
     PrivateTemporaryFolder temporary;
     std::mutex mutex;
     std::vector<std::string> lines;
@@ -95,8 +127,14 @@ std::vector<std::string> run_visit(const RunValues& values) {
     options.browser_executable = TEST_BROWSER;
     options.headless = true;
     automate(values, [&](const std::string& line) {
-        std::lock_guard lock(mutex);
-        lines.push_back(line);
+        {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        }
+        // While the browser runs, no process may carry a password on its command line.
+        EXPECT_EQ(command_lines_holding({values.login_password, values.ftp_password}), std::vector<std::string>{})
+            << "a password is on a command line";
+        if (on_line) on_line(line, temporary);
     }, options);
     EXPECT_EQ(temporary.leftovers(), std::vector<std::string>{}) << "profile folder left behind";
     EXPECT_EQ(temporary.processes_using(), std::vector<std::string>{}) << "browser process left running";

@@ -4,6 +4,7 @@
 // process or profile folder left behind by it can be found afterwards.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     std::vector<std::string> leftovers() const;
     // Command lines of running processes that name the folder (a browser not ended).
     std::vector<std::string> processes_using() const;
+    // Ends the browser as a user closing its window would: its main process goes away.
+    void kill_browser() const;
 
 private:
     std::filesystem::path folder;
@@ -46,8 +49,10 @@ private:
 };
 
 // Runs automate headless and returns its log lines; fails the test (without stopping
-// it) when a browser process or profile folder outlives the visit.
-std::vector<std::string> run_visit(const RunValues& values);
+// it) when a browser process or profile folder outlives the visit. on_line sees each
+// line as it comes, on the visit's thread.
+using LineHook = std::function<void(const std::string& line, const PrivateTemporaryFolder& temporary)>;
+std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line = {});
 
 // The lines from "로그인 완료" onwards that a successful visit of each operation logs.
 std::vector<std::string> success_lines(const std::string& operation, const std::string& entry_name);

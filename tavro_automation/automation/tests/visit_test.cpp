@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "automation/automate.h"
 #include "visit_fixture.h"
 
@@ -42,12 +44,20 @@ int closed_port() {
 
 // --- Add -------------------------------------------------------------------------------
 
-class AddEntry : public testing::TestWithParam<std::string> {};
+struct AddCase {
+    const char* name;
+    std::string ftp_password;
+    std::vector<std::string> arguments;  // how the device behaves
+};
+
+void PrintTo(const AddCase& c, std::ostream* out) { *out << c.name; }
+
+class AddEntry : public testing::TestWithParam<AddCase> {};
 
 TEST_P(AddEntry, StoresAnFtpFolderDestinationWithBothPasswordFields) {
-    SimulatedDevice device(device_seed());
+    SimulatedDevice device(device_seed(), GetParam().arguments);
     RunValues values = run_values(device, "추가", "스캔PC");
-    values.ftp_password = GetParam();
+    values.ftp_password = GetParam().ftp_password;
 
     EXPECT_EQ(run_visit(values), success_lines("추가", "스캔PC"));
 
@@ -59,11 +69,15 @@ TEST_P(AddEntry, StoresAnFtpFolderDestinationWithBothPasswordFields) {
     EXPECT_EQ(entry["server"], "127.0.0.1");
     EXPECT_EQ(entry["user"], "anonymous");
     // The device refuses an entry whose two password fields differ.
-    EXPECT_EQ(entry["password"], GetParam());
+    EXPECT_EQ(entry["password"], GetParam().ftp_password);
 }
 
-INSTANTIATE_TEST_SUITE_P(Passwords, AddEntry, testing::Values("ftp-비밀 9", ""),
-                         [](const auto& info) { return info.param.empty() ? "EmptyPassword" : "Password"; });
+INSTANTIATE_TEST_SUITE_P(Devices, AddEntry,
+                         testing::Values(AddCase{"Password", "ftp-비밀 9", {}},
+                                         AddCase{"EmptyPassword", "", {}},
+                                         // Pages and wizard steps appear 1.2 s late.
+                                         AddCase{"SlowDevice", "ftp-비밀 9", {"--delay-ms", "1200"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- Modify ----------------------------------------------------------------------------
 
@@ -207,6 +221,22 @@ TEST(VisitFailure, BrowserThatCannotStartStillEndsWithOneErrorLine) {
     EXPECT_TRUE(starts_with(lines[0], "오류: ")) << lines[0];
     EXPECT_NE(lines[0].find("no-such-browser"), std::string::npos) << lines[0];
     EXPECT_EQ(temporary.leftovers(), Lines{});
+}
+
+TEST(VisitFailure, BrowserClosedDuringTheVisitEndsItAtTheNextStep) {
+    SimulatedDevice device(device_seed(address_book({folder_entry("스캔PC")})));
+    const auto started = std::chrono::steady_clock::now();
+
+    const Lines lines = run_visit(run_values(device, "삭제", "스캔PC"),
+                                  [](const std::string& line, const PrivateTemporaryFolder& temporary) {
+                                      if (line == "로그인 완료") temporary.kill_browser();
+                                  });
+
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_TRUE(starts_with(lines[1], "오류: ")) << lines[1];
+    // The closed browser fails the next step at once, not after the 30 s limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_FALSE(device.entry("스캔PC").is_null());
 }
 
 TEST(Visit, TwoRunsInARowEachStartAFreshBrowserAndLogIn) {
