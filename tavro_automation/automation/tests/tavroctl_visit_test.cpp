@@ -61,15 +61,15 @@ TEST_F(TavroctlVisit, SuccessfulVisitPrintsItsLinesAndExitsZero) {
 }
 
 TEST_F(TavroctlVisit, FailedVisitPrintsOneErrorLineAndExitsOne) {
-    SimulatedDevice device(device_seed());
-    ::setenv("TAVRO_LOGIN_PASSWORD", "틀린-비밀번호", 1);
-    // Without a login the device offers no address book: the visit fails after 30 s.
-    const auto result = tavroctl(visit(device, "삭제"));
+    // A device that is not there: the navigation fails at once.
+    const Arguments arguments = {"visit", "--operation", "삭제", "--url", "http://127.0.0.1:1/", "--entry-name",
+                                 "스캔PC", "--browser", TEST_BROWSER, "--headless"};
+    const auto result = tavroctl(arguments);
 
     EXPECT_EQ(result.exit_code, 1) << result.error_output;
-    ASSERT_EQ(result.output.rfind("로그인 완료\n오류: ", 0), 0u) << result.output;
-    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 2);
-    EXPECT_EQ(result.output.find("틀린-비밀번호"), std::string::npos);
+    ASSERT_EQ(result.output.rfind("오류: ", 0), 0u) << result.output;
+    EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+    EXPECT_NE(result.output.find("http://127.0.0.1:1/"), std::string::npos) << result.output;
 }
 
 struct UsageCase {
