@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -56,8 +59,10 @@ protected:
 
     static std::string platform_path(const fs::path& path) { return path.string(); }
 
-    void start(std::optional<std::uint16_t> activation_port = 0) {
+    void start(std::optional<std::uint16_t> activation_port = 0,
+               std::function<void(const RunValues&, const LogCallback&)> visit = {}) {
         AppOptions options;
+        options.visit = std::move(visit);
         options.startup_port = std::to_string(ftp_port);
         options.printer_query = [] { return std::vector<PrinterInfo>{}; };
         options.device_host = "127.0.0.1";
@@ -169,6 +174,37 @@ TEST_F(ShellTest, ExitWithoutListenerReceiverOrTrayStillEndsTheProgram) {
     ASSERT_EQ(nullptr, app->ftp_server);
     app->quit_app();  // before the tray exists
     EXPECT_TRUE(window().destroyed());
+}
+
+TEST_F(ShellTest, ExitItemDuringARunEndsAtOnceAndAbandonsTheRun) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> visiting{false}, visit_ended{false};
+    start(0, [&, released](const RunValues&, const LogCallback& log) {
+        visiting = true;
+        released.wait();
+        log("this line comes after quitting");
+        visit_ended = true;
+    });
+    wait_for_tray();
+    window().show();
+    window().find<gui::headless::HeadlessField>("주소록 이름").type("스캔");
+    window().yes_no_answers.push_back(true);
+    ASSERT_TRUE(window().find<gui::headless::HeadlessButton>("추가").click());
+    ASSERT_TRUE(pump_until([&] { return visiting.load(); })) << "the run never started";
+    std::uint16_t activation_port = app->activation_socket->port();
+
+    tray->choose("종료");
+    EXPECT_TRUE(pump_until([this] { return window().destroyed(); }, 1s)) << "quitting waits for no run";
+    EXPECT_FALSE(visit_ended) << "the run is abandoned, not finished";
+    EXPECT_TRUE(port_is_free(activation_port));
+    EXPECT_TRUE(port_is_free(ftp_port));
+    EXPECT_TRUE(tray->stopped());
+
+    // Let the abandoned worker end before the App goes, as the process would end it.
+    release.set_value();
+    ASSERT_TRUE(pump_until([&] { return visit_ended.load(); }));
+    toolkit.run_for(50ms);
 }
 
 }  // namespace
