@@ -1,0 +1,534 @@
+#!/usr/bin/env python3
+"""The installer and the uninstaller, run for real under Wine.
+
+One Wine prefix (with its own HOME) and one private Xvfb serve all cases; each case
+clears what the one before it left. PowerShell and netsh are stand-ins placed over
+Wine's own in the prefix's system32: the PowerShell one answers the desktop query and
+saves shortcuts through IShellLinkW, and both record every call, so the calls can be
+compared whole. Tavro.exe is a stand-in too, which records that it was started.
+"""
+
+import argparse
+import contextlib
+import json
+import os
+import pwd
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+OPTIONS = None
+WINE = None
+
+DONE_TITLE = "Tavro 설치 완료"
+DONE_TEXT = "설치가 완료되었습니다. 바탕화면 바로가기로 실행하세요."
+INSTALL_FAILED_TITLE = "Tavro 설치 실패"
+UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavro"
+PROGRAM_FILES_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
+DEFAULT_INSTALL_DIR = r"C:\Program Files\Tavro"
+STARTUP_IN_APPDATA = r"Microsoft\Windows\Start Menu\Programs\Startup\Tavro.lnk"
+SETUP_DIR = r"C:\setup"
+PAYLOAD_TIME = 1704164645  # 2024-01-02 03:04:05 UTC: far from "now", so a kept time shows
+APOSTROPHE_USER = "o'neil"
+
+DESKTOP_QUERY = ["powershell", "-NoProfile", "-Command", "[Environment]::GetFolderPath('Desktop')"]
+FIREWALL_ADD = ["netsh", "advfirewall", "firewall", "add", "rule", "name=Tavro FTP", "dir=in",
+                "action=allow", "protocol=TCP", "localport=21"]
+FIREWALL_DELETE = ["netsh", "advfirewall", "firewall", "delete", "rule", "name=Tavro FTP"]
+
+
+def shortcut_call(path, target, arguments, icon):
+    """The PowerShell call that makes one shortcut, written out by hand."""
+    def q(value):
+        return value.replace("'", "''")
+    workdir = target.rsplit("\\", 1)[0]
+    script = (f"$w=New-Object -ComObject WScript.Shell; $s=$w.CreateShortcut('{q(path)}'); "
+              f"$s.TargetPath='{q(target)}'; $s.Arguments='{q(arguments)}'; "
+              f"$s.WorkingDirectory='{q(workdir)}'; $s.IconLocation='{q(icon)},0'; $s.Save()")
+    return ["powershell", "-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script]
+
+
+class Wine:
+    """A Wine prefix of our own with the stand-ins in place, and a private X display."""
+
+    def __init__(self, work: Path):
+        self.work = work
+        shutil.rmtree(work, ignore_errors=True)
+        work.mkdir(parents=True)
+        self.prefix = work / "prefix"
+        home = work / "home"
+        home.mkdir()
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith(("WINE", "DISPLAY", "TAVRO_"))}
+        self.env.update(WINEPREFIX=str(self.prefix), HOME=str(home), WINEDEBUG="-all",
+                        # Wine's own powershell and netsh are built in; ours replace their files.
+                        WINEDLLOVERRIDES="mscoree,mshtml=;powershell.exe=n;netsh.exe=n",
+                        TAVRO_STAND_IN_LOG=r"C:\tavro-test\calls.log")
+        self.xvfb = None
+        self.user = pwd.getpwuid(os.getuid()).pw_name
+        try:
+            self.prepare()
+        except BaseException:
+            self.close()
+            raise
+
+    def prepare(self):
+        self.start_display()
+        # wineboot's status tells nothing (it complains about a missing 32-bit Wine): the
+        # registry files show that the prefix is made.
+        subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       timeout=180)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
+        if not (self.prefix / "system.reg").exists():
+            raise RuntimeError(f"wineboot made no prefix in {self.prefix}")
+        self.c_drive = self.prefix / "drive_c"
+        self.start_session()
+        system32 = self.c_drive / "windows" / "system32"
+        stand_ins = Path(OPTIONS.stand_ins)
+        shutil.copy(stand_ins / "netsh.exe", system32 / "netsh.exe")
+        shutil.copy(stand_ins / "powershell.exe", system32 / "WindowsPowerShell" / "v1.0" / "powershell.exe")
+        self.unix("C:\\tavro-test").mkdir()
+
+    def start_session(self):
+        """A lasting wineserver, which saves the start-up of one per call. Wine takes the
+        profile folder of the session's first program from USER and keeps it."""
+        subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                       check=True, timeout=30)
+        self.run(["cmd", "/c", "exit"])
+        for name in ("Desktop", "Downloads", "Documents"):
+            # The prefix links these into HOME; the tests want folders of the prefix's own.
+            folder = self.c_drive / "users" / self.user / name
+            if folder.is_symlink():
+                folder.unlink()
+            folder.mkdir(exist_ok=True)
+
+    @contextlib.contextmanager
+    def session_of(self, user):
+        """Runs the block in a Wine session of another user (another profile folder)."""
+        def switch(to):
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=30)
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+            self.user = to
+            self.start_session()
+        previous = self.user
+        switch(user)
+        try:
+            yield
+        finally:
+            switch(previous)
+
+    def start_display(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"],
+                                     pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not report its display number")
+        self.env["DISPLAY"] = ":" + number
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30)
+        if self.xvfb:
+            self.xvfb.terminate()
+            self.xvfb.wait(timeout=10)
+
+    # --- paths and processes
+
+    def unix(self, windows_path) -> Path:
+        """The Unix path of a C: path, matching existing names without regard to case as
+        Windows does (Wine's prefix has "StartUp", say)."""
+        assert windows_path[:3].upper() == "C:\\", windows_path
+        path = self.c_drive
+        for name in windows_path[3:].split("\\"):
+            if not (path / name).exists() and path.is_dir():
+                name = next((p.name for p in path.iterdir() if p.name.lower() == name.lower()), name)
+            path = path / name
+        return path
+
+    def environment(self, **extra):
+        return dict(self.env, USER=self.user, **extra)
+
+    def run(self, args, timeout=60, **extra):
+        """Runs a program to its end. Output goes through files, not pipes: the services
+        that Wine starts beside the first program would hold a pipe open long after."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            process = subprocess.run(["wine", *args], env=self.environment(**extra), stdout=out, stderr=err,
+                                     timeout=timeout)
+            out.seek(0)
+            err.seek(0)
+            return subprocess.CompletedProcess(process.args, process.returncode, out.read(), err.read())
+
+    def start(self, args, stderr=subprocess.DEVNULL, **extra):
+        """Starts a program in C:\\setup and returns at once."""
+        return subprocess.Popen(["wine", *args], env=self.environment(**extra), stdout=subprocess.DEVNULL,
+                                stderr=stderr, cwd=self.unix(SETUP_DIR))
+
+    # --- what the programs left
+
+    def calls(self):
+        log = self.unix(r"C:\tavro-test\calls.log")
+        if not log.exists():
+            return []
+        return [json.loads(line) for line in log.read_text(encoding="utf-8").splitlines()]
+
+    def clear_calls(self):
+        self.unix(r"C:\tavro-test\calls.log").unlink(missing_ok=True)
+
+    def registry_values(self, key):
+        """The values of a key as {name: (type, data)}; None when the key is not there."""
+        result = self.run(["reg", "query", key, "/reg:64"])
+        if result.returncode != 0:
+            return None
+        values = {}
+        for line in result.stdout.decode("utf-8", "replace").splitlines():
+            match = re.match(r"^    (\S.*?)    (REG_\w+)    (.*)$", line)
+            if match:
+                values[match.group(1)] = (match.group(2), match.group(3))
+        return values
+
+    def read_shortcut(self, windows_path):
+        result = self.run([str(Path(OPTIONS.stand_ins) / "read_shortcut.exe"), windows_path])
+        if result.returncode != 0:
+            raise AssertionError(f"cannot read shortcut {windows_path}: status {result.returncode}")
+        return json.loads(result.stdout.decode("utf-8"))
+
+    # --- the screen
+
+    def windows(self, *query):
+        result = subprocess.run(["xdotool", "search", "--onlyvisible", *query], env=self.env, capture_output=True,
+                                text=True, timeout=10)
+        return result.stdout.split()
+
+    def wait_for_window(self, title, process, deadline_seconds=60):
+        deadline = time.monotonic() + deadline_seconds
+        while time.monotonic() < deadline:
+            found = self.windows("--name", "^" + re.escape(title) + "$")
+            if found:
+                return found[0]
+            if process.poll() is not None:
+                raise AssertionError(f"the program ended (status {process.returncode}) before showing '{title}'")
+            time.sleep(0.2)
+        raise AssertionError(f"no window '{title}' within {deadline_seconds} s")
+
+    def window_text(self, title):
+        """The message of the box with this title, read through its static controls."""
+        result = self.run([str(Path(OPTIONS.stand_ins) / "read_window_text.exe"), title])
+        if result.returncode != 0:
+            raise AssertionError(f"cannot read the window '{title}': status {result.returncode}")
+        texts = json.loads(result.stdout.decode("utf-8"))
+        return max(texts, key=len) if texts else ""
+
+    def press_enter(self, window):
+        subprocess.run(["xdotool", "key", "--window", window, "Return"], env=self.env, timeout=10,
+                       capture_output=True)
+
+
+class SetupCase(unittest.TestCase):
+    """Helpers shared by the cases: a clean slate, a payload, running the programs."""
+
+    def setUp(self):
+        for folder in (DEFAULT_INSTALL_DIR, r"C:\Apps O'Neil", SETUP_DIR, r"C:\Scan", r"C:\Redirected"):
+            shutil.rmtree(WINE.unix(folder), ignore_errors=True)
+        for user in (WINE.user, APOSTROPHE_USER):
+            for link in (rf"C:\users\{user}\Desktop\Tavro.lnk", rf"C:\users\{user}\AppData\Roaming\{STARTUP_IN_APPDATA}"):
+                WINE.unix(link).unlink(missing_ok=True)
+        WINE.run(["reg", "delete", UNINSTALL_KEY, "/f", "/reg:64"])
+        WINE.clear_calls()
+        WINE.unix(SETUP_DIR).mkdir(parents=True)
+
+    def payload(self, installer=None, with_folder=True):
+        """The installer in C:\\setup with a payload folder beside it (stand-in Tavro)."""
+        installer = installer or OPTIONS.installer
+        shutil.copy(installer, WINE.unix(SETUP_DIR + r"\installer.exe"))
+        if not with_folder:
+            return None
+        folder = WINE.unix(SETUP_DIR + r"\payload")
+        folder.mkdir()
+        shutil.copy(Path(OPTIONS.stand_ins) / "Tavro.exe", folder / "Tavro.exe")
+        shutil.copy(OPTIONS.uninstaller, folder / "uninstall.exe")
+        shutil.copy(OPTIONS.icon, folder / "tavro_icon.ico")
+        for file in folder.iterdir():
+            os.utime(file, (PAYLOAD_TIME, PAYLOAD_TIME))
+        return folder
+
+    def install(self, expect_title=DONE_TITLE, while_box_shows=None, **extra):
+        """Runs the installer until its box shows, lets the case look, closes the box.
+        Returns the exit status and the text of the box."""
+        installer = WINE.start([SETUP_DIR + r"\installer.exe"], **extra)
+        try:
+            window = WINE.wait_for_window(expect_title, installer)
+            text = WINE.window_text(expect_title)
+            if while_box_shows:
+                while_box_shows()
+            WINE.press_enter(window)
+            installer.wait(timeout=60)
+        finally:
+            if installer.poll() is None:
+                installer.kill()
+        return installer.returncode, text
+
+    def uninstall(self, folder, **extra):
+        """Runs the uninstall.exe already in `folder`. Returns its status and the moment it ended."""
+        result = WINE.run([folder + r"\uninstall.exe"], timeout=60, **extra)
+        return result.returncode, time.monotonic()
+
+    def wait_until_gone(self, windows_path, deadline_seconds=10):
+        deadline = time.monotonic() + deadline_seconds
+        while WINE.unix(windows_path).exists():
+            if time.monotonic() > deadline:
+                self.fail(f"{windows_path} still there {deadline_seconds} s after the uninstaller ended")
+            time.sleep(0.1)
+        return time.monotonic()
+
+    def calls_of(self, program):
+        return [c for c in WINE.calls() if c[0] == program]
+
+    def wait_for_calls(self, program, count, deadline_seconds=20):
+        """The calls of `program` once there are `count` of them (Tavro is started last and
+        not waited for, so its record may come after the installer has ended)."""
+        deadline = time.monotonic() + deadline_seconds
+        while len(self.calls_of(program)) < count:
+            if time.monotonic() > deadline:
+                self.fail(f"{program} called {len(self.calls_of(program))} times, not {count}, "
+                          f"within {deadline_seconds} s")
+            time.sleep(0.1)
+        return self.calls_of(program)
+
+    def assert_shortcut(self, link, install_dir, arguments):
+        self.assertEqual(
+            {"target": install_dir + r"\Tavro.exe", "arguments": arguments, "working_directory": install_dir,
+             "icon_location": install_dir + r"\tavro_icon.ico", "icon_index": 0},
+            WINE.read_shortcut(link))
+
+    def expected_install_calls(self, desktop, startup, install_dir):
+        app, icon = install_dir + r"\Tavro.exe", install_dir + r"\tavro_icon.ico"
+        return [DESKTOP_QUERY,
+                shortcut_call(desktop, app, "", icon),
+                shortcut_call(startup, app, "--startup", icon),
+                FIREWALL_ADD]
+
+    def expected_key(self, install_dir):
+        return {"DisplayName": ("REG_SZ", "Tavro"), "DisplayVersion": ("REG_SZ", "1.0.0"),
+                "Publisher": ("REG_SZ", "Tavro"), "InstallLocation": ("REG_SZ", install_dir),
+                "UninstallString": ("REG_SZ", install_dir + r"\uninstall.exe"),
+                "DisplayIcon": ("REG_SZ", install_dir + r"\Tavro.exe")}
+
+    def profile(self):
+        return rf"C:\users\{WINE.user}"
+
+
+class InstallerTest(SetupCase):
+
+    def test_install_lays_out_everything_then_starts_tavro_after_the_box(self):
+        payload = self.payload()
+        desktop = self.profile() + r"\Desktop\Tavro.lnk"
+        startup = self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA
+        seen = {}
+
+        def while_box_shows():
+            seen["windows"] = WINE.windows("--class", "installer.exe")
+            seen["calls"] = WINE.calls()
+
+        status, text = self.install(while_box_shows=while_box_shows)
+        self.assertEqual(0, status)
+        self.assertEqual(DONE_TEXT, text)
+        self.assertEqual(1, len(seen["windows"]), "the box is the installer's only window on screen")
+        self.assertEqual(self.expected_install_calls(desktop, startup, DEFAULT_INSTALL_DIR), seen["calls"],
+                         "all steps done, Tavro not yet started while the box shows")
+        self.assertEqual([["Tavro.exe", "cwd=" + SETUP_DIR]], self.wait_for_calls("Tavro.exe", 1),
+                         "Tavro started once, no arguments, in the installer's working folder")
+
+        for name in ("Tavro.exe", "uninstall.exe", "tavro_icon.ico"):
+            installed = WINE.unix(DEFAULT_INSTALL_DIR + "\\" + name)
+            self.assertEqual((payload / name).read_bytes(), installed.read_bytes(), name)
+            self.assertEqual(PAYLOAD_TIME, int(installed.stat().st_mtime), f"{name} keeps its last-write time")
+        self.assert_shortcut(desktop, DEFAULT_INSTALL_DIR, "")
+        self.assert_shortcut(startup, DEFAULT_INSTALL_DIR, "--startup")
+        self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR), WINE.registry_values(UNINSTALL_KEY))
+
+    def test_second_install_overwrites_and_adds_a_second_rule(self):
+        payload = self.payload()
+        self.assertEqual(0, self.install()[0])
+        startup = self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA
+        WINE.unix(startup).unlink()
+        WINE.run(["reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "0.9", "/f", "/reg:64"])
+        (payload / "tavro_icon.ico").write_bytes(b"a newer icon")
+        os.utime(payload / "tavro_icon.ico", (PAYLOAD_TIME + 60, PAYLOAD_TIME + 60))
+
+        self.assertEqual(0, self.install()[0])
+        installed_icon = WINE.unix(DEFAULT_INSTALL_DIR + r"\tavro_icon.ico")
+        self.assertEqual(b"a newer icon", installed_icon.read_bytes())
+        self.assertEqual(PAYLOAD_TIME + 60, int(installed_icon.stat().st_mtime))
+        self.assert_shortcut(startup, DEFAULT_INSTALL_DIR, "--startup")
+        self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR), WINE.registry_values(UNINSTALL_KEY))
+        self.assertEqual([FIREWALL_ADD, FIREWALL_ADD], self.calls_of("netsh"))
+        self.wait_for_calls("Tavro.exe", 2)
+
+    def test_apostrophes_in_user_and_program_folders(self):
+        # The user's profile (so desktop and APPDATA) and Program Files all hold a quote.
+        with WINE.session_of(APOSTROPHE_USER):
+            self.setUp()
+            self.payload()
+            install_dir = r"C:\Apps O'Neil\Tavro"
+            WINE.run(["reg", "add", PROGRAM_FILES_KEY, "/v", "ProgramFilesDir", "/d", r"C:\Apps O'Neil", "/f",
+                      "/reg:64"])
+            try:
+                status, _ = self.install()
+            finally:
+                WINE.run(["reg", "add", PROGRAM_FILES_KEY, "/v", "ProgramFilesDir", "/d", r"C:\Program Files", "/f",
+                          "/reg:64"])
+            self.assertEqual(0, status)
+            desktop = self.profile() + r"\Desktop\Tavro.lnk"
+            startup = self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA
+            self.wait_for_calls("Tavro.exe", 1)
+            self.assertEqual(self.expected_install_calls(desktop, startup, install_dir),
+                             [c for c in WINE.calls() if c[0] != "Tavro.exe"])
+            self.assert_shortcut(desktop, install_dir, "")
+            self.assert_shortcut(startup, install_dir, "--startup")
+            self.assertEqual(self.expected_key(install_dir), WINE.registry_values(UNINSTALL_KEY))
+
+            # Uninstalled from there, the recorded location (not the default folder) is removed.
+            status, _ = self.uninstall(install_dir)
+            self.assertEqual(0, status)
+            self.assertFalse(WINE.unix(desktop).exists() or WINE.unix(startup).exists())
+            self.wait_until_gone(install_dir)
+
+    def test_desktop_folder_as_reported_else_under_the_profile(self):
+        cases = [
+            ("a redirected desktop", r"C:\Redirected\Desktop", r"C:\Redirected\Desktop\Tavro.lnk"),
+            ("nothing but white space", "", self.profile() + r"\Desktop\Tavro.lnk"),
+        ]
+        for label, reported, expected_link in cases:
+            with self.subTest(label):
+                self.setUp()
+                self.payload()
+                WINE.unix(r"C:\Redirected\Desktop").mkdir(parents=True)
+                self.assertEqual(0, self.install(TAVRO_STAND_IN_DESKTOP=reported)[0])
+                self.assert_shortcut(expected_link, DEFAULT_INSTALL_DIR, "")
+
+    def test_failing_shortcut_stops_before_firewall_and_registry(self):
+        self.payload()
+        status, text = self.install(expect_title=INSTALL_FAILED_TITLE, TAVRO_STAND_IN_SHORTCUT_FAILS="Startup")
+        self.assertEqual(1, status)
+        startup = self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA
+        self.assertEqual(f"'시작프로그램 바로가기 만들기' 단계에서 설치가 중단되었습니다.\n\n"
+                         f"Exception calling \"Save\": Unable to save shortcut \"{startup}\".", text)
+        self.assertEqual(["powershell", "powershell", "powershell"], [c[0] for c in WINE.calls()],
+                         "no firewall rule and no start of Tavro after the failed step")
+        self.assertIsNone(WINE.registry_values(UNINSTALL_KEY))
+        self.assert_shortcut(self.profile() + r"\Desktop\Tavro.lnk", DEFAULT_INSTALL_DIR, "")
+
+    def test_embedded_payload_when_no_folder_is_beside_the_installer(self):
+        self.payload(installer=OPTIONS.embedded_installer, with_folder=False)
+        self.assertEqual(0, self.install()[0])
+        expected = {"Tavro.exe": Path(OPTIONS.stand_ins) / "Tavro.exe", "uninstall.exe": Path(OPTIONS.uninstaller),
+                    "tavro_icon.ico": Path(OPTIONS.icon)}
+        for name, source in expected.items():
+            self.assertEqual(source.read_bytes(), WINE.unix(DEFAULT_INSTALL_DIR + "\\" + name).read_bytes(), name)
+        self.wait_for_calls("Tavro.exe", 1)
+        temp = WINE.unix(self.profile() + r"\AppData\Local\Temp")
+        self.assertEqual([], sorted(p.name for p in temp.glob("tavro-setup-*")), "unpacked copies removed")
+
+
+class UninstallerTest(SetupCase):
+
+    def install_quietly(self):
+        self.payload()
+        self.assertEqual(0, self.install()[0])
+        self.wait_for_calls("Tavro.exe", 1)
+        WINE.clear_calls()
+
+    def user_data(self):
+        """A settings file and a received scan, which the uninstaller must leave alone."""
+        settings = WINE.unix(self.profile() + r"\AppData\Local\Tavro\tavro_settings.json")
+        scan = WINE.unix(r"C:\Scan\scan0001.pdf")
+        for file in (settings, scan):
+            file.parent.mkdir(parents=True, exist_ok=True)
+            file.write_text("kept")
+        return settings, scan
+
+    def test_uninstall_ends_tavro_removes_the_layout_and_keeps_user_data(self):
+        self.install_quietly()
+        kept = self.user_data()
+        tavro = WINE.start([DEFAULT_INSTALL_DIR + r"\Tavro.exe"], TAVRO_STAND_IN_LINGER_MS="60000")
+        deadline = time.monotonic() + 30
+        while not self.calls_of("Tavro.exe"):
+            self.assertLess(time.monotonic(), deadline, "the Tavro stand-in did not start")
+            time.sleep(0.1)
+
+        try:
+            status, ended = self.uninstall(DEFAULT_INSTALL_DIR)
+            self.assertEqual(0, status)
+            self.assertIsNotNone(tavro.wait(timeout=10), "the running Tavro was ended")
+        finally:
+            if tavro.poll() is None:
+                tavro.kill()
+        self.assertFalse(WINE.unix(self.profile() + r"\Desktop\Tavro.lnk").exists())
+        self.assertFalse(WINE.unix(self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA).exists())
+        self.assertEqual([FIREWALL_DELETE], self.calls_of("netsh"))
+        self.assertIsNone(WINE.registry_values(UNINSTALL_KEY))
+        gone = self.wait_until_gone(DEFAULT_INSTALL_DIR)
+        print(f"install folder gone {gone - ended:.1f} s after the uninstaller ended", file=sys.stderr)
+        for file in kept:
+            self.assertEqual("kept", file.read_text())
+
+    def test_uninstall_again_when_everything_is_already_gone(self):
+        # Only the two programs are left in the install folder: no shortcuts, no key.
+        folder = WINE.unix(DEFAULT_INSTALL_DIR)
+        folder.mkdir(parents=True)
+        shutil.copy(OPTIONS.uninstaller, folder / "uninstall.exe")
+        shutil.copy(Path(OPTIONS.stand_ins) / "Tavro.exe", folder / "Tavro.exe")
+        status, _ = self.uninstall(DEFAULT_INSTALL_DIR)
+        self.assertEqual(0, status)
+        self.assertEqual([FIREWALL_DELETE], self.calls_of("netsh"))
+        self.wait_until_gone(DEFAULT_INSTALL_DIR)
+
+    def test_started_from_another_folder_that_folder_stays(self):
+        cases = [("a download folder", ["uninstall.exe", "notes.txt"]),
+                 ("a folder that also holds a Tavro.exe", ["uninstall.exe", "Tavro.exe", "notes.txt"])]
+        for label, files in cases:
+            with self.subTest(label):
+                self.setUp()
+                self.install_quietly()
+                downloads = self.profile() + r"\Downloads"
+                sources = {"uninstall.exe": Path(OPTIONS.uninstaller), "Tavro.exe": Path(OPTIONS.stand_ins) / "Tavro.exe"}
+                for name in files:
+                    target = WINE.unix(downloads + "\\" + name)
+                    if name in sources:
+                        shutil.copy(sources[name], target)
+                    else:
+                        target.write_text("the user's own file")
+                status, _ = self.uninstall(downloads)
+                self.assertEqual(0, status)
+                self.assertIsNone(WINE.registry_values(UNINSTALL_KEY), "everything else is still done")
+                self.assertFalse(WINE.unix(self.profile() + r"\Desktop\Tavro.lnk").exists())
+                time.sleep(2.5)  # longer than the removal command's delay
+                for name in files:
+                    self.assertTrue(WINE.unix(downloads + "\\" + name).exists(), name)
+                    WINE.unix(downloads + "\\" + name).unlink()
+                self.assertTrue(WINE.unix(DEFAULT_INSTALL_DIR + r"\Tavro.exe").exists(),
+                                "nor is the real install folder removed by a foreign uninstaller")
+
+
+def main():
+    global OPTIONS, WINE
+    parser = argparse.ArgumentParser(description=__doc__)
+    for option in ("installer", "embedded-installer", "uninstaller", "stand-ins", "icon", "work"):
+        parser.add_argument("--" + option, required=True)
+    OPTIONS, rest = parser.parse_known_args()
+    WINE = Wine(Path(OPTIONS.work).resolve())
+    try:
+        program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
+    finally:
+        WINE.close()
+    sys.exit(0 if program.result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
