@@ -44,7 +44,8 @@ public:
 
 class Connection {
 public:
-    // Events come on the reader thread and must not make calls; they may post tasks.
+    // Events come on the reader thread and must not make calls; they may post tasks,
+    // send, and subscribe or unsubscribe other sessions.
     using EventHandler = std::function<void(const std::string& method, const json& params)>;
 
     explicit Connection(std::unique_ptr<Transport> transport);
@@ -97,7 +98,9 @@ private:
     long long next_id_ = 1;
     bool closed_ = false;
 
-    std::mutex handlers_mutex_;  // held while a handler runs, see unsubscribe
+    // Held while a handler runs, see unsubscribe; recursive so that a handler may
+    // subscribe to a session that has just been attached.
+    std::recursive_mutex handlers_mutex_;
     std::map<std::string, EventHandler> handlers_;
 
     std::thread reader_;

@@ -52,6 +52,7 @@ struct FacilityCore {
 
 struct DialogCore {
     std::shared_ptr<PageCore> page;
+    std::string session;  // the page's or that of the frame that raised it
     std::string type, message;
     bool handled = false;
 };
@@ -69,15 +70,24 @@ struct PageCore : std::enable_shared_from_this<PageCore> {
     std::string main_frame;
     std::string url;
     std::map<std::string, int> worlds;  // frame id -> our isolated world's context id
+    // Frames that run in a process of their own (another site): frame id -> their session.
+    std::map<std::string, std::string> frame_sessions;
     std::set<std::string> lifecycle;    // "frame loader name" of lifecycle events seen
     DialogHandler dialog_handler;
 
     ~PageCore();
 
-    // Calls on the page's session. Throws ClosedError with the page's own reason.
+    // Calls on the page's session, or on the session of one of its frames. Throws
+    // ClosedError with the page's own reason.
     json call(const std::string& method, const json& params, Deadline deadline);
-    void on_event(const std::string& method, const json& params);
-    void handle_event(const std::string& method, const json& params);
+    json call_in(const std::string& on_session, const std::string& method, const json& params, Deadline deadline);
+    // The session that reaches the frame's document.
+    std::string session_for(const std::string& frame_id);
+    std::vector<std::string> all_sessions();
+    void on_event(const std::string& from_session, const std::string& method, const json& params);
+    void handle_event(const std::string& from_session, const std::string& method, const json& params);
+    void attach_frame_target(const json& params);
+    void listen(const std::string& on_session);
     void mark_closed(const std::string& reason);  // with the state lock held
     std::string closed_text();                    // empty while open
     void check_open();

@@ -25,7 +25,11 @@ struct Found {
     int count = 0;            // matches of the last segment; 1 means object_id is set
     std::string object_id;    // the element, when exactly one matched
     std::string frame_id;     // the frame whose document holds it
-    std::vector<std::string> frame_elements;  // frame elements passed on the way down
+    std::string session;      // the session that reaches that document
+    struct FrameElement {
+        std::string session, object_id;
+    };
+    std::vector<FrameElement> frame_elements;  // frame elements passed on the way down
     std::string seen;         // when not found: what was seen ("not found", "frame ... not found", ...)
 };
 
@@ -48,10 +52,11 @@ Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadlin
         auto segment_end = std::find_if(segment_begin, steps.end(),
                                         [](const Step& s) { return s.kind == Step::Kind::content_frame; });
         bool last = segment_end == steps.end();
+        found.session = page.session_for(found.frame_id);
         int world = page.world(found.frame_id, deadline);
         json reply;
         try {
-            reply = page.call("Runtime.callFunctionOn",
+            reply = page.call_in(found.session, "Runtime.callFunctionOn",
                               {{"functionDeclaration", query_function()},
                                {"executionContextId", world},
                                {"arguments", json::array({{{"value", steps_to_json(segment_begin, segment_end)}}})},
@@ -90,10 +95,10 @@ Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadlin
             found.object_id = object;
             return found;
         }
-        json node = page.call("DOM.describeNode", {{"objectId", object}}, deadline);
+        json node = page.call_in(found.session, "DOM.describeNode", {{"objectId", object}}, deadline);
         std::string child = node["node"].value("frameId", "");
         if (child.empty()) throw ActionFailure(frame_text + " is not a frame or iframe element");
-        found.frame_elements.push_back(object);
+        found.frame_elements.push_back({found.session, object});
         found.frame_id = child;
         segment_begin = segment_end + 1;
     }
@@ -103,9 +108,9 @@ Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadlin
 std::pair<double, double> frame_origin(PageCore& page, const Found& found, Deadline deadline) {
     double x = 0, y = 0;
     for (const auto& element : found.frame_elements) {
-        json reply = page.call("Runtime.callFunctionOn",
+        json reply = page.call_in(element.session, "Runtime.callFunctionOn",
                                {{"functionDeclaration", frame_offset_function()},
-                                {"objectId", element},
+                                {"objectId", element.object_id},
                                 {"returnByValue", true}},
                                deadline);
         const json& value = reply["result"]["value"];
@@ -117,11 +122,11 @@ std::pair<double, double> frame_origin(PageCore& page, const Found& found, Deadl
     return {x, y};
 }
 
-json on_element(PageCore& page, const std::string& object, const std::string& action, const json& value,
+json on_element(PageCore& page, const Found& found, const std::string& action, const json& value,
                 Deadline deadline) {
-    json reply = page.call("Runtime.callFunctionOn",
+    json reply = page.call_in(found.session, "Runtime.callFunctionOn",
                            {{"functionDeclaration", element_function()},
-                            {"objectId", object},
+                            {"objectId", found.object_id},
                             {"arguments", json::array({{{"value", action}}, {{"value", value}}})},
                             {"returnByValue", true},
                             {"awaitPromise", true}},
@@ -133,7 +138,8 @@ json on_element(PageCore& page, const std::string& object, const std::string& ac
 
 void release_objects(PageCore& page) {
     if (page.connection->closed()) return;
-    page.connection->send("Runtime.releaseObjectGroup", {{"objectGroup", OBJECT_GROUP}}, page.session);
+    for (const auto& session : page.all_sessions())
+        page.connection->send("Runtime.releaseObjectGroup", {{"objectGroup", OBJECT_GROUP}}, session);
 }
 
 void mouse_click(PageCore& page, double x, double y, Deadline deadline) {
@@ -265,7 +271,7 @@ void Locator::click(Timeout timeout) const {
     wait_for_action(page, "click on " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
         if (!find_single(page, steps_, deadline, seen, found)) return false;
-        json ready = on_element(page, found.object_id, "click", nullptr, deadline);
+        json ready = on_element(page, found, "click", nullptr, deadline);
         if (!ready_for(ready, seen)) return false;
         auto [x, y] = frame_origin(page, found, deadline);
         try {
@@ -284,10 +290,10 @@ void Locator::fill(const std::string& value, Timeout timeout) const {
     wait_for_action(page, "fill " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
         if (!find_single(page, steps_, deadline, seen, found)) return false;
-        json ready = on_element(page, found.object_id, value.empty() ? "clear" : "fill", nullptr, deadline);
+        json ready = on_element(page, found, value.empty() ? "clear" : "fill", nullptr, deadline);
         if (!ready_for(ready, seen)) return false;
         if (ready.value("direct", false)) {
-            json set = on_element(page, found.object_id, "set-value", value, deadline);
+            json set = on_element(page, found, "set-value", value, deadline);
             if (set.value("state", "") != "ok") {
                 seen = set.value("state", "not ready");
                 return false;
@@ -304,7 +310,7 @@ void Locator::check(Timeout timeout) const {
     wait_for_action(page, "check " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
         if (!find_single(page, steps_, deadline, seen, found)) return false;
-        json ready = on_element(page, found.object_id, "check", nullptr, deadline);
+        json ready = on_element(page, found, "check", nullptr, deadline);
         if (!ready_for(ready, seen)) return false;
         if (ready.value("done", false)) return true;
         auto [x, y] = frame_origin(page, found, deadline);
@@ -313,7 +319,7 @@ void Locator::check(Timeout timeout) const {
         } catch (const ProtocolError& e) {
             throw ActionFailure(std::string("the browser refused the mouse event: ") + e.what());
         }
-        json after = on_element(page, found.object_id, "read", nullptr, deadline);
+        json after = on_element(page, found, "read", nullptr, deadline);
         if (!after.value("checked", false)) throw ActionFailure("the click did not tick it");
         return true;
     });
@@ -325,7 +331,7 @@ void Locator::wait_for_visible(Timeout timeout) const {
                     [&](Deadline deadline, std::string& seen) {
                         Found found;
                         if (!find_single(page, steps_, deadline, seen, found)) return false;
-                        json state = on_element(page, found.object_id, "visible", nullptr, deadline);
+                        json state = on_element(page, found, "visible", nullptr, deadline);
                         if (state.value("state", "") == "ok") return true;
                         seen = state.value("state", "not visible");
                         return false;
@@ -339,7 +345,7 @@ json read_element(PageCore& page, const std::vector<Step>& steps, const std::str
     wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
         if (!find_single(page, steps, deadline, seen, found)) return false;
-        out = on_element(page, found.object_id, "read", nullptr, deadline);
+        out = on_element(page, found, "read", nullptr, deadline);
         return out.value("state", "") == "ok";
     });
     return out;
@@ -365,7 +371,7 @@ bool Locator::is_visible() const {
         Found found = find_once(*page_, steps_, page_->deadline_for(std::nullopt));
         if (found.count > 1) throw ActionFailure(plural_matches(found.count));
         bool visible = found.count == 1 &&
-                       on_element(*page_, found.object_id, "read", nullptr, page_->deadline_for(std::nullopt))
+                       on_element(*page_, found, "read", nullptr, page_->deadline_for(std::nullopt))
                            .value("visible", false);
         release_objects(*page_);
         return visible;

@@ -6,7 +6,8 @@
 namespace browser::detail {
 
 PageCore::~PageCore() {
-    if (connection) connection->unsubscribe(session);
+    if (connection)
+        for (const auto& s : all_sessions()) connection->unsubscribe(s);
     if (browser) {
         std::lock_guard lock(connection->state_mutex());
         browser->pages.erase(session);
@@ -27,9 +28,14 @@ void PageCore::check_open() {
 }
 
 json PageCore::call(const std::string& method, const json& params, Deadline deadline) {
+    return call_in(session, method, params, deadline);
+}
+
+json PageCore::call_in(const std::string& on_session, const std::string& method, const json& params,
+                       Deadline deadline) {
     check_open();
     try {
-        return connection->call(method, params, session, deadline);
+        return connection->call(method, params, on_session, deadline);
     } catch (const ClosedError&) {
         std::string reason = closed_text();
         throw ClosedError(reason.empty() ? "browser has closed" : reason);
@@ -50,13 +56,50 @@ std::string PageCore::main_frame_id() {
     return main_frame;
 }
 
+std::string PageCore::session_for(const std::string& frame_id) {
+    std::lock_guard lock(connection->state_mutex());
+    auto it = frame_sessions.find(frame_id);
+    return it == frame_sessions.end() ? session : it->second;
+}
+
+std::vector<std::string> PageCore::all_sessions() {
+    std::lock_guard lock(connection->state_mutex());
+    std::vector<std::string> out = {session};
+    for (const auto& [frame, s] : frame_sessions) out.push_back(s);
+    return out;
+}
+
+void PageCore::listen(const std::string& on_session) {
+    connection->subscribe(on_session, [this, on_session](const std::string& method, const json& params) {
+        on_event(on_session, method, params);
+    });
+    // Sent together; their answers come in order. Frames of other sites attach as
+    // targets of their own (flat sessions), found by their frame id.
+    connection->send("Page.enable", json::object(), on_session);
+    connection->send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, on_session);
+    connection->send("Target.setAutoAttach",
+                     {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}}, on_session);
+}
+
+void PageCore::attach_frame_target(const json& params) {
+    const json& info = params.value("targetInfo", json::object());
+    std::string child = params.value("sessionId", "");
+    if (info.value("type", "") != "iframe" || child.empty()) return;
+    {
+        std::lock_guard lock(connection->state_mutex());
+        frame_sessions[info.value("targetId", "")] = child;
+        worlds.erase(info.value("targetId", ""));
+    }
+    listen(child);
+}
+
 int PageCore::world(const std::string& frame_id, Deadline deadline) {
     {
         std::lock_guard lock(connection->state_mutex());
         auto it = worlds.find(frame_id);
         if (it != worlds.end()) return it->second;
     }
-    json reply = call("Page.createIsolatedWorld",
+    json reply = call_in(session_for(frame_id), "Page.createIsolatedWorld",
                       {{"frameId", frame_id}, {"worldName", "tavro"}, {"grantUniveralAccess", true}}, deadline);
     int id = reply.value("executionContextId", 0);
     std::lock_guard lock(connection->state_mutex());
@@ -69,14 +112,28 @@ void PageCore::forget_world(const std::string& frame_id) {
     worlds.erase(frame_id);
 }
 
-void PageCore::on_event(const std::string& method, const json& params) {
-    handle_event(method, params);
+void PageCore::on_event(const std::string& from_session, const std::string& method, const json& params) {
+    handle_event(from_session, method, params);
     // Waiting callers check their condition again.
     connection->notify();
 }
 
-void PageCore::handle_event(const std::string& method, const json& params) {
-    if (method == "Page.lifecycleEvent") {
+void PageCore::handle_event(const std::string& from_session, const std::string& method, const json& params) {
+    if (method == "Target.attachedToTarget") {
+        attach_frame_target(params);
+    } else if (method == "Target.detachedFromTarget") {
+        std::string child = params.value("sessionId", "");
+        {
+            std::lock_guard lock(connection->state_mutex());
+            for (auto it = frame_sessions.begin(); it != frame_sessions.end(); ++it)
+                if (it->second == child) {
+                    worlds.erase(it->first);
+                    frame_sessions.erase(it);
+                    break;
+                }
+        }
+        connection->unsubscribe(child);
+    } else if (method == "Page.lifecycleEvent") {
         std::lock_guard lock(connection->state_mutex());
         lifecycle.insert(params.value("frameId", "") + " " + params.value("loaderId", "") + " " +
                          params.value("name", ""));
@@ -85,7 +142,7 @@ void PageCore::handle_event(const std::string& method, const json& params) {
         std::string id = frame.value("id", "");
         std::lock_guard lock(connection->state_mutex());
         worlds.erase(id);
-        if (!frame.contains("parentId")) {
+        if (!frame.contains("parentId") && from_session == session) {
             main_frame = id;
             url = frame.value("url", "");
         }
@@ -105,10 +162,11 @@ void PageCore::handle_event(const std::string& method, const json& params) {
             dialog_handler = nullptr;
         }
         if (!handler) {
-            connection->send("Page.handleJavaScriptDialog", {{"accept", false}}, session);
+            connection->send("Page.handleJavaScriptDialog", {{"accept", false}}, from_session);
             return;
         }
         auto core = std::make_shared<DialogCore>();
+        core->session = from_session;
         core->type = params.value("type", "");
         core->message = params.value("message", "");
         std::weak_ptr<PageCore> weak = weak_from_this();
@@ -131,10 +189,10 @@ void PageCore::handle_event(const std::string& method, const json& params) {
             }
             core->page.reset();
         });
-    } else if (method == "Inspector.detached") {
+    } else if (method == "Inspector.detached" && from_session == session) {
         std::lock_guard lock(connection->state_mutex());
         mark_closed("page has closed (" + params.value("reason", "detached") + ")");
-    } else if (method == "Inspector.targetCrashed") {
+    } else if (method == "Inspector.targetCrashed" && from_session == session) {
         std::lock_guard lock(connection->state_mutex());
         mark_closed("page has crashed");
         connection->notify();
@@ -165,13 +223,7 @@ std::shared_ptr<PageCore> open_page(const std::shared_ptr<ContextCore>& context)
         std::lock_guard lock(connection.state_mutex());
         browser->pages[page->session] = page.get();
     }
-    PageCore* raw = page.get();
-    connection.subscribe(page->session, [raw](const std::string& method, const json& params) {
-        raw->on_event(method, params);
-    });
-    // Sent together; their answers come in order.
-    connection.send("Page.enable", json::object(), page->session);
-    connection.send("Page.setLifecycleEventsEnabled", {{"enabled", true}}, page->session);
+    page->listen(page->session);
     json tree = page->call("Page.getFrameTree", json::object(), deadline);
     {
         std::lock_guard lock(connection.state_mutex());
@@ -310,14 +362,17 @@ void Dialog::accept(const std::string& prompt_text) {
     core_->handled = true;
     json params = {{"accept", true}};
     if (!prompt_text.empty()) params["promptText"] = prompt_text;
-    guarded("accept dialog", [&] { return core_->page->call("Page.handleJavaScriptDialog", params, Clock::now() + CLOSE_TIMEOUT); });
+    guarded("accept dialog", [&] {
+        return core_->page->call_in(core_->session, "Page.handleJavaScriptDialog", params, Clock::now() + CLOSE_TIMEOUT);
+    });
 }
 
 void Dialog::dismiss() {
     if (core_->handled) throw Error("dismiss dialog failed: it has been handled already");
     core_->handled = true;
     guarded("dismiss dialog", [&] {
-        return core_->page->call("Page.handleJavaScriptDialog", {{"accept", false}}, Clock::now() + CLOSE_TIMEOUT);
+        return core_->page->call_in(core_->session, "Page.handleJavaScriptDialog", {{"accept", false}},
+                                    Clock::now() + CLOSE_TIMEOUT);
     });
 }
 

@@ -64,6 +64,30 @@ TEST(Frames, HandlesSurviveNewDocumentsDownTheWholeChain) {
     EXPECT_EQ(site.url("/"), s.page.url());
 }
 
+TEST(Frames, FrameOfAnotherSiteInItsOwnProcessTakesActionsAndDialogs) {
+    // localhost and 127.0.0.1 are different sites: the browser puts the iframe in a process
+    // of its own. Both stay on loopback.
+    TestSite site;
+    site.page("/", html("<iframe style=\"margin:80px 0 0 60px\" src=\"http://localhost:" + std::to_string(site.port()) +
+                        "/other\"></iframe><script>addEventListener('message', e => document.title = e.data)</script>"));
+    site.page("/other", html("<input name=\"folderServerNameIn\"><button onclick=\"parent.postMessage("
+                             "(confirm('저장할까요?') ? 'saved ' : 'kept ') + document.querySelector('input').value, '*')\">"
+                             "확인</button>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    auto other = s.page.locator("iframe").content_frame();
+    other.locator("input[name=\"folderServerNameIn\"]").fill("192.168.0.7");
+    std::string message;
+    s.page.once_dialog([&](browser::Dialog& dialog) {
+        message = dialog.message();
+        dialog.accept();
+    });
+    other.get_by_role(Role::button, "확인").click();
+    EXPECT_EQ("저장할까요?", message);
+    s.page.wait_for_timeout(100ms);
+    EXPECT_EQ("\"saved 192.168.0.7\"", s.page.evaluate("document.title"));
+}
+
 TEST(Frames, FailuresNameTheFrameInTheLocator) {
     TestSite site;
     serve_device(site);
