@@ -334,6 +334,7 @@ class InstallerTest(SetupCase):
         def while_box_shows():
             seen["windows"] = WINE.windows("--class", "installer.exe")
             seen["calls"] = WINE.calls()
+            seen["key"] = WINE.registry_values(UNINSTALL_KEY)
 
         status, text = self.install(while_box_shows=while_box_shows)
         self.assertEqual(0, status)
@@ -350,7 +351,7 @@ class InstallerTest(SetupCase):
             self.assertEqual(PAYLOAD_TIME, int(installed.stat().st_mtime), f"{name} keeps its last-write time")
         self.assert_shortcut(desktop, DEFAULT_INSTALL_DIR, "")
         self.assert_shortcut(startup, DEFAULT_INSTALL_DIR, "--startup")
-        self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR), WINE.registry_values(UNINSTALL_KEY))
+        self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR), seen["key"])
 
     def test_second_install_overwrites_and_adds_a_second_rule(self):
         payload = self.payload()
