@@ -43,6 +43,7 @@ void App::activation_loop(std::shared_ptr<LoopbackListener> listener) {
             } catch (const SocketError&) {
             }
             connection.reset();
+            if (listener->is_closed()) break;  // quit came meanwhile: nothing more to show
             toolkit.post([this] { show_window(); });
         }
     } catch (...) {
