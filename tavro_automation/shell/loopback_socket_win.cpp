@@ -167,6 +167,10 @@ std::optional<LoopbackConnection> LoopbackListener::accept_for(std::chrono::mill
             WSAEventSelect(connection, nullptr, 0);
             u_long blocking = 0;
             ioctlsocket(connection, FIONBIO, &blocking);
+            // Closed without TIME_WAIT: with exclusive use, a connection lingering in
+            // TIME_WAIT would keep the next Tavro from binding the port for minutes.
+            linger abortive{1, 0};
+            setsockopt(connection, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abortive), sizeof abortive);
             return accepted;
         }
         int error = WSAGetLastError();
