@@ -219,6 +219,39 @@ TEST_F(Protocol, UploadCutOffLeavesWhatArrivedAndTheServerServing) {
     }
 }
 
+TEST_F(Protocol, DataConnectionsThatNeverComeOrStallAreGivenUp) {
+    ftp::HandlerOptions options;
+    options.data_connect_timeout = 300ms;
+    options.data_stall_timeout = 300ms;
+    start(RECEIVING, options);
+    Client client(port());
+    client.login();
+    // EPSV offered, but the client never connects.
+    ASSERT_EQ(229, client.command("EPSV").code);
+    ASSERT_EQ(150, client.command("STOR never.bin").code);
+    EXPECT_EQ(425, client.read_reply().code);
+    // Connected, some bytes, then silence.
+    auto data = client.open_passive();
+    ASSERT_EQ(150, client.command("STOR stalled.bin").code);
+    asio::write(data, asio::buffer(std::string("first bytes")));
+    EXPECT_EQ(426, client.read_reply().code);
+    EXPECT_EQ("first bytes", read_file(home / "stalled.bin")) << "what arrived is kept";
+    EXPECT_EQ(200, client.command("NOOP").code);
+}
+
+TEST_F(Protocol, AborEndsARunningUploadAndTheSessionGoesOn) {
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    auto data = client.open_passive();
+    ASSERT_EQ(150, client.command("STOR aborted.bin").code);
+    asio::write(data, asio::buffer(std::string(100000, 'a')));
+    EXPECT_EQ(426, client.send_raw("\xFF\xF4\xFF\xF2" "ABOR\r\n").code);  // Telnet IP and Synch first
+    EXPECT_EQ(226, client.read_reply().code);
+    EXPECT_EQ(225, client.command("ABOR").code) << "nothing left to abort";
+    EXPECT_EQ(226, client.upload("STOR next.bin", "next").code);
+}
+
 TEST_F(Protocol, IdleControlConnectionTimesOut) {
     ftp::HandlerOptions options;
     options.idle_timeout = 300ms;
