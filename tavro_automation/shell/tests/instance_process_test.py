@@ -265,12 +265,10 @@ class TavroProcesses(unittest.TestCase):
         first = self.start_first("--startup")
         tray.wait_for_icon()
         tray.check_menu()
-        tray.choose("Tavro 열기")
-        self.assert_shown("Tavro 열기")
-        if self.desktop.window_manager:
+        if self.desktop.window_manager:  # hiding again takes the window manager's close button
+            tray.choose("Tavro 열기")
+            self.assert_shown("Tavro 열기")
             self.hide_with_close_button()
-        else:
-            self.skipTest("the rest needs a window manager")
         self.assertFalse(port_is_free(self.ftp_port, "0.0.0.0"))
 
         tray.choose("종료")
