@@ -8,8 +8,9 @@ namespace browser::detail {
 
 namespace {
 
-// TAVRO_BROWSER_TRACE=1 prints the traffic to standard error for debugging: our calls by
-// method only (their parameters may hold typed passwords), the browser's messages whole.
+// TAVRO_BROWSER_TRACE=1 prints the traffic to standard error for debugging: methods, ids,
+// sessions and error texts only, never parameters or results (they may hold typed
+// passwords or values read back from fields).
 bool tracing() {
     static const bool on = platform::environment_variable("TAVRO_BROWSER_TRACE").value_or("") == "1";
     return on;
@@ -163,10 +164,10 @@ void Connection::read_messages() {
 }
 
 void Connection::dispatch(const std::string& text) {
-    if (tracing()) std::fprintf(stderr, "<- %.2000s\n", text.c_str());
     json message = json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) return;
     if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
+        if (tracing()) std::fprintf(stderr, "<- %lld%s\n", id->get<long long>(), message.contains("error") ? " error" : "");
         {
             std::lock_guard lock(mutex_);
             auto it = replies_.find(id->get<long long>());
@@ -187,6 +188,7 @@ void Connection::dispatch(const std::string& text) {
     std::string method = message.value("method", std::string());
     if (method.empty()) return;
     std::string session = message.value("sessionId", std::string());
+    if (tracing()) std::fprintf(stderr, "<- %s %s\n", method.c_str(), session.c_str());
     std::lock_guard lock(handlers_mutex_);
     auto it = handlers_.find(session);
     if (it != handlers_.end()) it->second(method, message.value("params", json::object()));

@@ -1,6 +1,7 @@
 #pragma once
 // The shared state behind the public handles.
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,7 +29,7 @@ struct BrowserCore {
     std::chrono::milliseconds default_timeout = DEFAULT_TIMEOUT;
     std::string version;
     std::mutex close_mutex;
-    bool closed = false;
+    std::atomic<bool> closed{false};
     // Pages by session, for the browser-level events that concern them (under the state lock).
     std::map<std::string, PageCore*> pages;
 

@@ -8,8 +8,16 @@
 // every action, so they survive documents that load again and elements that are replaced.
 //
 // Every call is synchronous and has a time limit. Failures throw browser::Error, whose
-// text names the action, the locator, the limit and what was last seen. Values given to
-// fill() never appear in an error text: they may be passwords.
+// text names the action, the locator, the limit and what was last seen, e.g.
+//   click on link "로그인" inside frame title "머리글 영역" timed out after 30000 ms: not found
+//   click on button "다음" failed: 3 elements match
+//   fill css "input[name="password_work"]" failed: browser has closed
+// Values given to fill() never appear in an error text or the trace: they may be passwords.
+// A browser that exits, or a page whose window is closed, fails the waiting call at once.
+//
+// Frames of a frameset, iframes, and frames of other sites (in a process of their own)
+// are all reached through content_frame(). Loose matching: case-insensitive substring
+// after collapsing white space; exact: the whole collapsed text, case-sensitive.
 //
 // Calls on one browser are meant for one thread at a time; a dialog handler runs on the
 // thread that is waiting inside a call (an action or wait_for_timeout).
@@ -98,7 +106,8 @@ public:
     // For each match, its nearest ancestor matching a CSS selector, the match itself
     // included (Element.closest): the table row that holds a cell, for example.
     Locator closest(const std::string& css) const;
-    // The first match in document order; lifts the rule that one element must match.
+    // The first match in document order; lifts the rule that one element must match
+    // (an action on a locator that matches several elements fails at once, saying how many).
     Locator first() const;
     // The document of this frame or iframe element.
     Frame content_frame() const;
@@ -166,7 +175,8 @@ public:
     Locator get_by_text(const std::string& text, bool exact = false) const;
     Locator get_by_title(const std::string& text, bool exact = false) const;
 
-    // Pauses; dialogs keep being delivered meanwhile.
+    // Pauses; dialogs keep being delivered meanwhile. Returns early only when the page
+    // or the browser has gone (the next action then says so).
     void wait_for_timeout(std::chrono::milliseconds duration);
     // The next dialog of the page or any of its frames goes to the handler, which is then
     // removed. A dialog the handler leaves open is dismissed after it returns; dialogs
