@@ -81,6 +81,8 @@ class Desktop:
                 process.wait(5)
             except subprocess.TimeoutExpired:
                 process.kill()
+            if process.stdout:
+                process.stdout.close()
 
     def xdotool(self, *arguments):
         done = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True)
@@ -127,6 +129,9 @@ class TavroProcesses(unittest.TestCase):
             if process.poll() is None:
                 process.kill()
                 process.wait(10)
+            for pipe in (process.stdin, process.stdout):
+                if pipe:
+                    pipe.close()
 
     # --- starting and watching Tavro ---
 
