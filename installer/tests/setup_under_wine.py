@@ -15,6 +15,7 @@ import os
 import pwd
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -205,12 +206,19 @@ class Wine:
                                 text=True, timeout=10)
         return result.stdout.split()
 
-    def wait_for_window(self, title, process, deadline_seconds=60):
+    def wait_for_window(self, title, process, wrong_title, deadline_seconds=60):
+        """The window id of the box `title`; fails at once, with its text, when the box
+        `wrong_title` shows instead."""
         deadline = time.monotonic() + deadline_seconds
         while time.monotonic() < deadline:
             found = self.windows("--name", "^" + re.escape(title) + "$")
             if found:
                 return found[0]
+            wrong = self.windows("--name", "^" + re.escape(wrong_title) + "$")
+            if wrong:
+                text = self.window_text(wrong_title)
+                self.press_enter(wrong[0])
+                raise AssertionError(f"'{wrong_title}' shown instead of '{title}': {text}")
             if process.poll() is not None:
                 raise AssertionError(f"the program ended (status {process.returncode}) before showing '{title}'")
             time.sleep(0.2)
@@ -262,7 +270,8 @@ class SetupCase(unittest.TestCase):
         Returns the exit status and the text of the box."""
         installer = WINE.start([SETUP_DIR + r"\installer.exe"], **extra)
         try:
-            window = WINE.wait_for_window(expect_title, installer)
+            other = INSTALL_FAILED_TITLE if expect_title == DONE_TITLE else DONE_TITLE
+            window = WINE.wait_for_window(expect_title, installer, other)
             text = WINE.window_text(expect_title)
             if while_box_shows:
                 while_box_shows()
@@ -523,6 +532,8 @@ def main():
     for option in ("installer", "embedded-installer", "uninstaller", "stand-ins", "icon", "work"):
         parser.add_argument("--" + option, required=True)
     OPTIONS, rest = parser.parse_known_args()
+    # A time-out of the test runner ends us with SIGTERM: still end Xvfb and the wineserver.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     WINE = Wine(Path(OPTIONS.work).resolve())
     try:
         program = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2)
