@@ -284,6 +284,41 @@ class TavroProcesses(unittest.TestCase):
         tray.check_gone()
         self.start_first("--startup")  # and the next start is a first instance again
 
+    def test_quit_during_a_run_ends_at_once_with_status_0(self):
+        if ARGS.wine:
+            self.skipTest("starting a run needs the accessibility interface, which Wine has not")
+        press = os.path.join(os.path.dirname(os.path.abspath(__file__)), "press_button_atspi.py")
+        if subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], capture_output=True).returncode != 0:
+            self.skipTest("no python3-pyatspi to press the form's buttons with")
+        self.require_window_manager()
+        tray = self.tray()
+        settings = os.path.join(self.env["LOCALAPPDATA"], "Tavro")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "tavro_settings.json"), "w", encoding="utf-8") as file:
+            file.write('{"last_entry_name": "scan", "ftp_folder": "%s"}' % os.path.join(self.env["LOCALAPPDATA"], "scans"))
+        self.env.pop("NO_AT_BRIDGE")
+        self.env["TAVRO_TEST_VISIT"] = "hang"
+        first = self.start_first()
+        tray.wait_for_icon()
+        self.assert_shown("the start")
+
+        state = lambda: subprocess.run(["/usr/bin/python3", press, "Tavro", "추가", "--state"], env=self.env,
+                                       capture_output=True, text=True).stdout.strip()
+        self.assertEqual("enabled", state())
+        done = subprocess.run(["/usr/bin/python3", press, "Tavro", "추가"], env=self.env, capture_output=True, text=True)
+        self.assertEqual(0, done.returncode, done.stderr)
+        self.assertTrue(wait_until(lambda: self.desktop.xdotool("search", "--onlyvisible", "--name", "^실행 확인$"), 5),
+                        "no confirmation was asked")
+        self.desktop.xdotool("key", "Return")  # yes: the run starts and never ends by itself
+        self.assertTrue(wait_until(lambda: state() == "disabled", 5), "the run did not start")
+        self.assertIsNone(first.poll())
+
+        tray.choose("종료")
+        self.assertEqual(0, first.wait(5), "quit ends the process at once with status 0, abandoning the run")
+        self.assertTrue(port_is_free(self.activation_port))
+        self.assertTrue(port_is_free(self.ftp_port, "0.0.0.0"))
+        tray.check_gone()
+
 
 class StandInTrayHost:
     """The Linux tray host: a stand-in StatusNotifierWatcher on the test's bus."""

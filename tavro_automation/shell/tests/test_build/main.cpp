@@ -2,10 +2,13 @@
 // from the environment, so process tests run beside a real Tavro without touching it:
 //   TAVRO_TEST_ACTIVATION_PORT  activation port, and an instance lock of that port's own
 //   TAVRO_TEST_FTP_PORT         the "FTP 포트" field's text at start (never port 21 in tests)
+//   TAVRO_TEST_VISIT=hang       a run's device visit never ends (to quit during a run)
 // No printer query runs, and the local address is probed towards 127.0.0.1.
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <system_error>
+#include <thread>
 
 #include "gui/toolkit.h"
 #include "platform/paths.h"
@@ -39,6 +42,12 @@ int tavro_main(const std::vector<std::string>& arguments) {
     options.startup_port = platform::environment_variable("TAVRO_TEST_FTP_PORT").value_or("2121");
     options.printer_query = [] { return std::vector<PrinterInfo>{}; };
     options.device_host = "127.0.0.1";
+    if (platform::environment_variable("TAVRO_TEST_VISIT") == "hang") {
+        options.visit = [](const RunValues&, const LogCallback& log) {
+            log("test visit: running until the program ends");
+            for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+        };
+    }
     try {
         auto toolkit = gui::make_native_toolkit();
         int status = run_program(*toolkit, arguments, std::move(options));

@@ -1,0 +1,47 @@
+#!/usr/bin/python3
+"""Presses a button of a running program through the accessibility interface (AT-SPI),
+as a screen reader would: press_button_atspi.py <program name> <button name>.
+With --state instead, prints "enabled" or "disabled" and presses nothing.
+Exit 0 when done, 1 when the program or the button was not found within 10 s."""
+import sys
+import time
+
+import pyatspi
+
+
+def find(node, role, name, depth=0):
+    if node is None or depth > 40:
+        return None
+    try:
+        if node.getRoleName() == role and node.name == name:
+            return node
+        for index in range(node.childCount):
+            found = find(node.getChildAtIndex(index), role, name, depth + 1)
+            if found:
+                return found
+    except Exception:  # a widget that went away while we looked
+        return None
+    return None
+
+
+def main():
+    program, button = sys.argv[1], sys.argv[2]
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == program:
+                found = find(app, "push button", button)
+                if found and len(sys.argv) > 3 and sys.argv[3] == "--state":
+                    sensitive = found.getState().contains(pyatspi.STATE_SENSITIVE)
+                    print("enabled" if sensitive else "disabled")
+                    return 0
+                if found:
+                    found.queryAction().doAction(0)
+                    return 0
+        time.sleep(0.2)
+    print(f"no button {button!r} in {program!r}", file=sys.stderr)
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
