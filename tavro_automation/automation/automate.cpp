@@ -24,6 +24,8 @@ constexpr milliseconds AFTER_CONFIRM_WAIT{500};
 constexpr milliseconds AFTER_DELETE_WAIT{500};
 // How long the modify steps look for "확인", in the work frame and then on the page.
 constexpr milliseconds CONFIRM_BUTTON_LIMIT{3000};
+// How long the logout may take to reach the device before the browser is closed anyway.
+constexpr milliseconds LOGOUT_ANSWER_LIMIT{3000};
 
 using WorkFrame = std::function<browser::Frame()>;
 
@@ -72,6 +74,17 @@ void delete_steps(browser::Page& page, const browser::Frame& work, const LogCall
     log("삭제 완료");
 }
 
+// The click only starts the logout; closing the browser at once can drop its request,
+// leaving the administrator logged in on the device although the log says otherwise.
+// So wait, a bounded time, until the header offers "로그인" again. A device that answers
+// differently costs this limit and nothing else: the wait never fails the visit.
+void wait_for_logout_answer(const browser::Page& page) {
+    try {
+        header_frame(page).get_by_role(Role::link, "로그인").wait_for_visible(LOGOUT_ANSWER_LIMIT);
+    } catch (const std::exception&) {
+    }
+}
+
 // Steps 2 to 16: from the navigation to the logout. Throws the first failure.
 void visit(browser::Page& page, const RunValues& values, const LogCallback& log) {
     const WorkFrame work_frame = [&page] { return page.locator("frame[name=\"work\"]").content_frame(); };
@@ -101,6 +114,7 @@ void visit(browser::Page& page, const RunValues& values, const LogCallback& log)
 
     page.wait_for_timeout(BEFORE_LOGOUT_WAIT);
     header_frame(page).get_by_role(Role::link, "로그아웃").click();
+    wait_for_logout_answer(page);
     log("로그아웃 완료");
 }
 

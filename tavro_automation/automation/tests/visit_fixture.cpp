@@ -42,7 +42,7 @@ RunValues run_values(const SimulatedDevice& device, const std::string& operation
     values.login_id = "admin";
     values.login_password = ADMIN_PASSWORD;
     values.ftp_user = "anonymous";
-    values.ftp_password = "ftp-비밀";
+    values.ftp_password = "visit-ftp-비밀";
     return values;
 }
 

@@ -70,6 +70,7 @@ TEST_P(AddEntry, StoresAnFtpFolderDestinationWithBothPasswordFields) {
     EXPECT_EQ(entry["user"], "anonymous");
     // The device refuses an entry whose two password fields differ.
     EXPECT_EQ(entry["password"], GetParam().ftp_password);
+    EXPECT_EQ(device.state()["open_sessions"], 0) << "the logout did not reach the device";
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, AddEntry,
@@ -115,6 +116,7 @@ TEST_P(ModifyEntry, ChangesPortServerAndUserOfTheNamedEntryOnly) {
         // Name, protocol and password stay as they were.
         EXPECT_EQ(entry, changed);
     }
+    EXPECT_EQ(device.state()["open_sessions"], 0) << "the logout did not reach the device";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -153,6 +155,7 @@ TEST_P(DeleteEntry, AcceptsTheConfirmationAndRemovesTheNamedEntryOnly) {
     for (const auto& seeded : entries)
         if (seeded["name"] != "스캔PC") expected.push_back(stored_form(seeded));
     EXPECT_EQ(left, expected);
+    EXPECT_EQ(state["open_sessions"], 0) << "the logout did not reach the device";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,6 +2,7 @@
 // as text, and "send a scan" stores a PDF on the entry's FTP server, loopback only.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <httplib.h>
@@ -31,8 +32,9 @@ public:
         : folder(fs::temp_directory_path() / ("simulator-ftp-" + std::to_string(::getpid()) + "-" +
                                               testing::UnitTest::GetInstance()->current_test_info()->name())) {
         fs::create_directories(folder);
-        server = std::make_unique<ChildProcess>(std::vector<std::string>{
-            "/usr/bin/python3", LOOPBACK_FTP_SERVER, folder.string(), "scanner", "ftp-비밀"});
+        ::setenv("LOOPBACK_FTP_PASSWORD", "ftp-비밀", 1);
+        server = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/python3", LOOPBACK_FTP_SERVER, folder.string(), "scanner"});
         port = std::stoi(server->read_line(std::chrono::seconds(10)));
     }
     ~LoopbackFtpServer() {
