@@ -107,6 +107,9 @@ try {
     }
     await page.waitForTimeout(1000);
     await page.getByTitle('머리글 영역').contentFrame().getByRole('link', { name: '로그아웃' }).click();
+    // As the visit does: let the logout reach the device before the browser closes.
+    await page.getByTitle('머리글 영역').contentFrame().getByRole('link', { name: '로그인' })
+      .waitFor({ state: 'visible', timeout: 3000 }).catch(() => {});
     log('로그아웃 완료');
   } catch (error) {
     log('오류: ' + error.message);
