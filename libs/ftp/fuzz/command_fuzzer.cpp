@@ -66,6 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(v.find("/../") == std::string::npos && v.find("/./") == std::string::npos);
         require(v.size() < 3 || v.compare(v.size() - 3, 3, "/..") != 0);
 
+        // The Windows name rules must take any name without fault, and never pass a separator.
+        for (std::size_t at = 1; at < v.size();) {
+            std::size_t end = v.find('/', at);
+            std::string name = v.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            if (!ftp::windows_name_problem(name)) require(name.find_first_of(":\\<>|?*\"") == std::string::npos);
+            at = end == std::string::npos ? v.size() : end + 1;
+        }
+
         auto resolved = ftp::resolve_in_home(home.home, cwd, line->argument);
         if (resolved) {
             require(resolved->virtual_path == v);
