@@ -172,10 +172,17 @@ class TavroProcesses(unittest.TestCase):
                             f"{why}: the window is shown but does not have the focus")
 
     def hide_with_close_button(self):
-        window = self.window()
-        self.desktop.xdotool("windowactivate", "--sync", window)
-        self.desktop.xdotool("key", "alt+F4")  # the window manager's close request
-        self.assertTrue(wait_until(lambda: self.window() is None, 5), "the close request did not hide the window")
+        # The window manager's close request (Alt+F4 to the active window). A key that
+        # arrives before the window manager has moved the focus is lost, so try again.
+        for _ in range(3):
+            window = self.window()
+            if window is None:
+                return
+            self.desktop.xdotool("windowactivate", "--sync", window)
+            self.desktop.xdotool("key", "alt+F4")
+            if wait_until(lambda: self.window() is None, 2):
+                return
+        self.fail("the close request did not hide the window")
 
     def connect(self, payload=None, reset=False, hold=0.0):
         with socket.create_connection(("127.0.0.1", self.activation_port), timeout=2) as client:
