@@ -13,7 +13,7 @@ std::optional<std::string> app_path_value(HKEY root, const std::string& executab
     std::wstring key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\" + platform::to_wide(executable);
     wchar_t buffer[2048];
     DWORD size = sizeof buffer;
-    if (RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, buffer, &size) !=
+    if (RegGetValueW(root, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
         ERROR_SUCCESS)
         return std::nullopt;
     return platform::to_utf8(buffer);

@@ -52,11 +52,15 @@ json Connection::call(const std::string& method, const json& params, const std::
         throw ClosedError("browser has closed");
     }
     std::unique_lock lock(mutex_);
+    // However the wait ends (a task that throws included), the slot goes.
+    struct Forget {
+        std::map<long long, Reply>& replies;
+        long long id;
+        ~Forget() { replies.erase(id); }
+    } forget{replies_, id};
     for (;;) {
-        auto it = replies_.find(id);
-        if (it->second.done) {
-            Reply reply = std::move(it->second);
-            replies_.erase(it);
+        Reply& reply = replies_.at(id);
+        if (reply.done) {
             if (!reply.error.empty()) throw ProtocolError(method + ": " + reply.error);
             return std::move(reply.result);
         }
@@ -64,16 +68,10 @@ json Connection::call(const std::string& method, const json& params, const std::
             run_tasks(lock);
             continue;
         }
-        if (closed_) {
-            replies_.erase(it);
-            throw ClosedError("browser has closed");
-        }
-        if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && Clock::now() >= deadline) {
-            auto again = replies_.find(id);
-            if (again->second.done) continue;
-            replies_.erase(again);
+        if (closed_) throw ClosedError("browser has closed");
+        if (changed_.wait_until(lock, deadline) == std::cv_status::timeout && Clock::now() >= deadline &&
+            !replies_.at(id).done)
             throw CallTimeout(method + " got no answer in time");
-        }
     }
 }
 

@@ -74,6 +74,7 @@ struct PageCore : std::enable_shared_from_this<PageCore> {
     // Frames that run in a process of their own (another site): frame id -> their session.
     std::map<std::string, std::string> frame_sessions;
     std::set<std::string> lifecycle;    // "frame loader name" of lifecycle events seen
+    std::vector<std::string> main_loaders;  // documents committed in the main frame, in order
     DialogHandler dialog_handler;
 
     ~PageCore();

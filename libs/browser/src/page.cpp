@@ -144,6 +144,7 @@ void PageCore::handle_event(const std::string& from_session, const std::string& 
         worlds.erase(id);
         if (!frame.contains("parentId") && from_session == session) {
             main_frame = id;
+            main_loaders.push_back(frame.value("loaderId", ""));
             url = frame.value("url", "");
         }
     } else if (method == "Page.navigatedWithinDocument") {
@@ -266,6 +267,11 @@ void Page::navigate(const std::string& url, Timeout timeout) {
     auto limit = core_->limit_for(timeout);
     Deadline deadline = Clock::now() + limit;
     guarded(what, [&] {
+        std::size_t commits_before;
+        {
+            std::lock_guard lock(core_->connection->state_mutex());
+            commits_before = core_->main_loaders.size();
+        }
         json reply;
         try {
             reply = core_->call("Page.navigate", {{"url", url}}, deadline);
@@ -283,9 +289,15 @@ void Page::navigate(const std::string& url, Timeout timeout) {
         std::string loader = reply.value("loaderId", "");
         if (loader.empty()) return;  // the same document: nothing loads
         std::string frame = reply.value("frameId", core_->main_frame_id());
-        std::string wanted = frame + " " + loader + " load";
+        auto has_loaded = [&](const std::string& document) {
+            return core_->lifecycle.count(frame + " " + document + " load") > 0;
+        };
         bool loaded = core_->connection->wait(deadline, [&] {
-            return core_->lifecycle.count(wanted) > 0 || !core_->closed_reason.empty();
+            if (!core_->closed_reason.empty() || has_loaded(loader)) return true;
+            // The page went on to another document (a script or refresh redirecting it
+            // before its load event): the load of that one counts.
+            const auto& committed = core_->main_loaders;
+            return committed.size() > commits_before && committed.back() != loader && has_loaded(committed.back());
         });
         core_->check_open();
         if (!loaded)

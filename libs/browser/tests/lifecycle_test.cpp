@@ -104,12 +104,18 @@ TEST(Lifecycle, NavigateReturnsAfterTheLoadEvent) {
     TestSite site;
     site.page("/slow.png", "not really an image");
     site.page("/", html("<img src=\"/slow.png?delay=600\">"));
+    // Sent on at once, before its own load event could fire: the next document's load counts.
+    site.page("/moved", html("<script>location.replace('/')</script><img src=\"/slow.png?delay=1200\">"));
     Session s;
-    auto start = std::chrono::steady_clock::now();
-    s.page.navigate(site.url("/"));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 550ms);
-    EXPECT_EQ("\"complete\"", s.page.evaluate("document.readyState"));
-    EXPECT_TRUE(contains(error_of([&] { s.page.navigate(site.url("/?delay=2000"), 300ms); }),
+    for (const char* path : {"/", "/moved"}) {
+        SCOPED_TRACE(path);
+        auto start = std::chrono::steady_clock::now();
+        s.page.navigate(site.url(path));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 550ms);
+        EXPECT_EQ("\"complete\"", s.page.evaluate("document.readyState"));
+        EXPECT_EQ(site.url("/"), s.page.url());
+    }
+    EXPECT_TRUE(contains(error_of([&] { s.page.navigate(site.url("/?delay=1000"), 300ms); }),
                          "timed out after 300 ms"));
 }
 

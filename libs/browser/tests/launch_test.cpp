@@ -1,0 +1,68 @@
+// Launch plumbing with a stand-in browser: the pipe on descriptors 3 and 4 (on Windows
+// through the C runtime's inherited-handle block), the command line, the profile's life.
+
+#include <gtest/gtest.h>
+
+#include "browser/browser.h"
+#include "browser_process.h"
+#include "connection.h"
+#include "platform/paths.h"
+#include "profile_folder.h"
+
+using namespace browser::detail;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::filesystem::path standin() {
+    auto folder = platform::program_folder();
+    for (const char* name : {"browser_standin.exe", "browser_standin"})
+        if (std::filesystem::exists(folder / name)) return folder / name;
+    return folder / "browser_standin";
+}
+
+}  // namespace
+
+TEST(Launch, PipeReachesTheBrowserAndItsCommandLineAsGiven) {
+    ProfileFolder scratch;
+    const std::vector<std::string> arguments = {"--user-data-dir=C:\\Users\\김철수\\프로필", "--remote-debugging-pipe",
+                                                "with space", "quote\"inside"};
+    SpawnedBrowser spawned = spawn_browser(standin(), arguments, scratch.path());
+    Connection connection(std::move(spawned.transport));
+    json reply = connection.call("StandIn.arguments", json::object(), "", Clock::now() + 10s);
+    std::vector<std::string> seen = reply["arguments"];
+    // On Windows the launch adds the handle values for builds that read them from the command line.
+    if (seen.size() == arguments.size() + 1) {
+        EXPECT_EQ(0u, seen.back().rfind("--remote-debugging-io-pipes=", 0)) << seen.back();
+        seen.pop_back();
+    }
+    EXPECT_EQ(arguments, seen);
+    connection.call("Browser.close", json::object(), "", Clock::now() + 10s);
+    EXPECT_TRUE(spawned.process->wait_for_exit(10s));
+    EXPECT_EQ("exited with status 0", spawned.process->exit_description());
+    connection.join_reader();
+    EXPECT_TRUE(connection.closed());
+}
+
+TEST(Launch, FacilityStartsAndClosesTheBrowserAndRemovesItsProfile) {
+    auto facility = browser::Facility::start();
+    browser::LaunchOptions options;
+    options.executable = standin();
+    auto browser = facility.launch(options);
+    EXPECT_EQ("StandIn/1.0", browser.version());
+    EXPECT_TRUE(browser.is_connected());
+    browser.close();
+    EXPECT_FALSE(browser.is_connected());
+    facility.stop();
+    // The stand-in has no contexts: the error is the browser's own, with the action in front.
+    auto again = facility.launch(options);
+    try {
+        again.new_context();
+        FAIL() << "no error";
+    } catch (const browser::Error& e) {
+        EXPECT_STREQ("new context failed: Target.createBrowserContext: 'Target.createBrowserContext' wasn't found",
+                     e.what());
+    }
+    facility.stop();
+    EXPECT_FALSE(again.is_connected());
+}
