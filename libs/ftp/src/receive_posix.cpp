@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "error_text.h"
 #include "transfer.h"
@@ -107,14 +109,21 @@ private:
     // Everything in the pipe goes to the file before more is taken from the socket.
     bool drain(std::size_t n) {
         while (n > 0) {
-            ssize_t m = ::splice(pipe.read_end(), nullptr, static_cast<int>(file.native()), nullptr, n,
-                                 SPLICE_F_MOVE);
+            ssize_t m = copy_through_user_space
+                            ? copy_from_pipe(n)
+                            : ::splice(pipe.read_end(), nullptr, static_cast<int>(file.native()), nullptr, n,
+                                       SPLICE_F_MOVE);
             if (m > 0) {
                 n -= static_cast<std::size_t>(m);
                 moved += static_cast<std::uint64_t>(m);
                 continue;
             }
             if (m < 0 && errno == EINTR) continue;
+            // A file system that cannot take spliced pages still takes plain writes.
+            if (m < 0 && (errno == EINVAL || errno == ENOSYS) && !copy_through_user_space) {
+                copy_through_user_space = true;
+                continue;
+            }
             int e = m == 0 ? EIO : errno;
             finish(TransferEnd::LOCAL_ERROR, error_text(std::error_code(e, std::system_category())));
             return false;
@@ -122,6 +131,21 @@ private:
         return true;
     }
 
+    ssize_t copy_from_pipe(std::size_t n) {
+        if (buffer.empty()) buffer.resize(TRANSFER_BUFFER);
+        ssize_t got = ::read(pipe.read_end(), buffer.data(), std::min(n, buffer.size()));
+        if (got <= 0) return got;
+        try {
+            file.write_all(buffer.data(), static_cast<std::size_t>(got));
+        } catch (const std::system_error& e) {
+            errno = e.code().value();
+            return -1;
+        }
+        return got;
+    }
+
+    bool copy_through_user_space = false;
+    std::vector<char> buffer;
     File file;
     Pipe pipe;
 };

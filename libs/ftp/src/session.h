@@ -129,6 +129,7 @@ private:
     std::filesystem::path home;
     std::string cwd = "/";
     bool ascii = true;
+    bool epsv_only = false;
     std::optional<std::filesystem::path> rename_from;
 
     std::shared_ptr<DataChannel> data;       // set up by PASV/EPSV/PORT/EPRT, used by one transfer

@@ -258,9 +258,16 @@ void Session::set_passive(bool extended) {
                    "," + std::to_string(port % 256) + ").");
 }
 
-void Session::cmd_pasv(const std::string&) { set_passive(false); }
+void Session::cmd_pasv(const std::string&) {
+    if (epsv_only) {
+        reply(501, "Only EPSV after EPSV ALL.");
+        return;
+    }
+    set_passive(false);
+}
 void Session::cmd_epsv(const std::string& arg) {
     if (arg == "ALL" || arg == "all") {
+        epsv_only = true;  // RFC 2428: from now on only EPSV sets up data connections
         reply(200, "EPSV ALL ok.");
         return;
     }
@@ -268,6 +275,10 @@ void Session::cmd_epsv(const std::string& arg) {
 }
 
 void Session::set_active(const asio::ip::address& address, unsigned port) {
+    if (epsv_only) {
+        reply(501, "Only EPSV after EPSV ALL.");
+        return;
+    }
     std::error_code ec;
     auto peer = control.remote_endpoint(ec);
     tcp::endpoint local;

@@ -144,6 +144,10 @@ TEST_F(Protocol, ActiveModeOnlyToTheClientItselfAndNeverToAPrivilegedPort) {
         {"EPRT |1|127.0.0.1|1023|", 500},
         {"PORT 127,0,0,1,19,137", 200},
         {"EPRT |1|127.0.0.1|5001|", 200},
+        {"EPSV ALL", 200},                    // from here on only EPSV
+        {"PORT 127,0,0,1,19,137", 501},
+        {"PASV", 501},
+        {"EPSV", 229},
     };
     for (const auto& [line, code] : cases) EXPECT_EQ(code, client.command(line).code) << line;
 }
