@@ -23,51 +23,55 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 }  // namespace
 
-TEST(Actions, ClickWaitsUntilTheElementCanTakeIt) {
-    // Each page holds a button that cannot be clicked at first; a script mends it after 400 ms
-    // when the page is opened with ?mend. Without it the click times out naming what it saw.
-    struct Case {
-        const char* name;
-        std::string body;
-        std::string mend;
-        std::string seen;
-    };
-    const std::vector<Case> cases = {
-        {"appears late", "", "document.body.insertAdjacentHTML('beforeend', '<button id=b>확인</button>')",
-         "not found"},
-        {"hidden", "<button id=b style='display:none'>확인</button>", "b.style.display = ''", "not visible"},
-        {"invisible box", "<button id=b style='visibility:hidden'>확인</button>", "b.style.visibility = ''",
-         "not visible"},
-        {"disabled", "<button id=b disabled>확인</button>", "b.disabled = false", "not enabled"},
-        {"covered", "<button id=b>확인</button><div id=cover style='position:fixed;inset:0;background:#fff'></div>",
-         "cover.remove()", "covered by <div id=\"cover\">"},
-        {"moving", "<button id=b style='position:relative'>확인</button>"
-                   "<script>let x = 0; const t = setInterval(() => { b.style.left = (x += 5) + 'px'; }, 5);</script>",
-         "clearInterval(t)", "not stable"},
-    };
-    TestSite site;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const auto& c = cases[i];
-        site.page("/c" + std::to_string(i),
-                  html(c.body + "<script>document.addEventListener('click', e => { if (e.target.id === 'b') "
-                                "document.title = 'clicked ' + e.isTrusted; });"
-                                "if (location.search === '?mend') setTimeout(() => { " + c.mend + " }, 300);</script>"));
-    }
-    Session s;
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        const auto& c = cases[i];
-        SCOPED_TRACE(c.name);
-        s.page.navigate(site.url("/c" + std::to_string(i) + "?mend"));
-        auto start = std::chrono::steady_clock::now();
-        s.page.get_by_role(Role::button, "확인").click();
-        EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
-        EXPECT_EQ("\"clicked true\"", s.page.evaluate("document.title"));  // a real, trusted click
+// Each page holds a button that cannot be clicked at first; a script mends it after 300 ms
+// when the page is opened with ?mend. Without it the click times out naming what it saw.
+struct Unclickable {
+    const char* name;
+    std::string body;
+    std::string mend;
+    std::string seen;
+};
 
-        s.page.navigate(site.url("/c" + std::to_string(i)));
-        EXPECT_EQ("click on css \"#b\" timed out after 400 ms: " + c.seen,
-                  error_of([&] { s.page.locator("#b").click(400ms); }));
-    }
+void PrintTo(const Unclickable& u, std::ostream* os) { *os << u.name; }
+
+class ClickWaits : public testing::TestWithParam<Unclickable> {};
+
+TEST_P(ClickWaits, UntilTheElementCanTakeIt) {
+    const auto& c = GetParam();
+    TestSite site;
+    site.page("/", html(c.body + "<script>document.addEventListener('click', e => { if (e.target.id === 'b') "
+                                 "document.title = 'clicked ' + e.isTrusted; });"
+                                 "if (location.search === '?mend') setTimeout(() => { " + c.mend + " }, 300);</script>",
+                        "<style>@keyframes slide { from { left: 0 } to { left: 400px } }</style>"));
+    Session s;
+    s.page.navigate(site.url("/?mend"));
+    auto start = std::chrono::steady_clock::now();
+    s.page.get_by_role(Role::button, "확인").click();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_EQ("\"clicked true\"", s.page.evaluate("document.title"));  // a real, trusted click
+
+    s.page.navigate(site.url("/"));
+    EXPECT_EQ("click on css \"#b\" timed out after 1000 ms: " + c.seen,
+              error_of([&] { s.page.locator("#b").click(1000ms); }));
+    EXPECT_EQ("\"\"", s.page.evaluate("document.title"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ClickWaits,
+    testing::Values(
+        Unclickable{"late", "", "document.body.insertAdjacentHTML('beforeend', '<button id=b>확인</button>')",
+                    "not found"},
+        Unclickable{"hidden", "<button id=b style='display:none'>확인</button>", "b.style.display = ''", "not visible"},
+        Unclickable{"invisible", "<button id=b style='visibility:hidden'>확인</button>", "b.style.visibility = ''",
+                    "not visible"},
+        Unclickable{"disabled", "<button id=b disabled>확인</button>", "b.disabled = false", "not enabled"},
+        Unclickable{"covered",
+                    "<button id=b>확인</button><div id=cover style='position:fixed;inset:0;background:#fff'></div>",
+                    "cover.remove()", "covered by <div id=\"cover\">"},
+        Unclickable{"moving",
+                    "<button id=b style='position:relative;animation:slide 1s linear infinite alternate'>확인</button>",
+                    "b.style.animation = 'none'", "not stable"}),
+    [](const testing::TestParamInfo<Unclickable>& info) { return std::string(info.param.name); });
 
 TEST(Actions, ElementReplacedBetweenActionsIsFoundAgain) {
     TestSite site;
