@@ -136,6 +136,9 @@ TEST(Locators, RowOfAnEntryChainsFilterFirstAndInnerLocators) {
     row.get_by_role(Role::checkbox).check();
     EXPECT_TRUE(s.page.locator("#c-old").is_checked());
     EXPECT_FALSE(s.page.locator("#c-new").is_checked());
+    // From the exact name up to its own row instead.
+    s.page.get_by_text("스캔PC", true).closest("tr").get_by_role(Role::checkbox).check();
+    EXPECT_TRUE(s.page.locator("#c-new").is_checked());
 }
 
 TEST(Locators, ActionOnSeveralMatchesFailsAtOnceNamingHowMany) {
