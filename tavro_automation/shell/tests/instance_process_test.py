@@ -104,13 +104,17 @@ class TavroProcesses(unittest.TestCase):
         cls.started = []
         if ARGS.wine:
             cls.desktop.env["TAVRO_WINEPREFIX"] = ARGS.prefix
-            # Make the prefix (and start its wineserver) once, outside every time limit.
-            subprocess.run([ARGS.wine, "cmd", "/c", "exit"], env=cls.desktop.env, capture_output=True, timeout=120)
+            # The runner makes the prefix (and starts its server) once, outside every time
+            # limit; the programs then start with wine itself in the same environment, so
+            # no start waits on the runner's lock.
+            subprocess.run([ARGS.wine, "cmd", "/c", "exit"], env=cls.desktop.env, capture_output=True, timeout=180)
+            cls.desktop.env.update(WINEPREFIX=ARGS.prefix, HOME=ARGS.prefix + ".home", WINEDEBUG="-all",
+                                   WINEDLLOVERRIDES="mscoree,mshtml=")
 
     @classmethod
     def tearDownClass(cls):
         if ARGS.wine:
-            subprocess.run(["wineserver", "-k"], env=dict(cls.desktop.env, WINEPREFIX=ARGS.prefix))
+            subprocess.run(["wineserver", "-k"], env=cls.desktop.env)
         cls.desktop.close()
         shutil.rmtree(cls.home, ignore_errors=True)
 
@@ -137,7 +141,7 @@ class TavroProcesses(unittest.TestCase):
 
     def command(self, *arguments):
         if ARGS.wine:
-            return [ARGS.wine, ARGS.program, *arguments]
+            return ["wine", ARGS.program, *arguments]
         return [ARGS.program, *arguments]
 
     # A second start has more to do under Wine (the loader) than the guard itself.
@@ -366,7 +370,7 @@ class WineTray:
         self.env = env
 
     def present(self):
-        done = subprocess.run([ARGS.wine, ARGS.tray_click, "Tavro", "present"], env=self.env, capture_output=True)
+        done = subprocess.run(["wine", ARGS.tray_click, "Tavro", "present"], env=self.env, capture_output=True)
         return done.returncode == 0
 
     def wait_for_icon(self):
@@ -376,7 +380,7 @@ class WineTray:
         pass  # the items are checked by choosing them by position
 
     def choose(self, text):
-        done = subprocess.run([ARGS.wine, ARGS.tray_click, "Tavro", "choose", self.POSITIONS[text]], env=self.env,
+        done = subprocess.run(["wine", ARGS.tray_click, "Tavro", "choose", self.POSITIONS[text]], env=self.env,
                               capture_output=True)
         self.test.assertEqual(0, done.returncode, f"could not open the tray menu for {text}")
 
