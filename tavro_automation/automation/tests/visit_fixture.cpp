@@ -119,13 +119,13 @@ std::vector<std::string> command_lines_holding(const std::vector<std::string>& t
 
 }  // namespace
 
-std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line) {
+std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line, bool headless) {
     PrivateTemporaryFolder temporary;
     std::mutex mutex;
     std::vector<std::string> lines;
     VisitOptions options;
     options.browser_executable = TEST_BROWSER;
-    options.headless = true;
+    options.headless = headless;
     automate(values, [&](const std::string& line) {
         {
             std::lock_guard lock(mutex);

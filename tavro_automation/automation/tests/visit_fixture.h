@@ -52,7 +52,8 @@ private:
 // it) when a browser process or profile folder outlives the visit. on_line sees each
 // line as it comes, on the visit's thread.
 using LineHook = std::function<void(const std::string& line, const PrivateTemporaryFolder& temporary)>;
-std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line = {});
+// headless false: a visible window on the display of DISPLAY.
+std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line = {}, bool headless = true);
 
 // The lines from "로그인 완료" onwards that a successful visit of each operation logs.
 std::vector<std::string> success_lines(const std::string& operation, const std::string& entry_name);

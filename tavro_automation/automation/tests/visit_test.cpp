@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "automation/automate.h"
+#include "child_process.h"
 #include "visit_fixture.h"
 
 namespace {
@@ -128,6 +129,21 @@ INSTANTIATE_TEST_SUITE_P(
         ModifyCase{"SlowDevice", address_book({folder_entry("스캔PC")}), {"--delay-ms", "1200"}, true},
         ModifyCase{"EarlierRowContainsTheName", address_book({folder_entry("(구) 스캔PC", 2), folder_entry("스캔PC", 1)}), {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The program's own way: a visible window (on a private X display).
+TEST(ModifyEntryInAWindow, ChangesTheEntryLikeTheHeadlessVisit) {
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    const std::string display = ":" + xvfb.read_line(std::chrono::seconds(10));
+    ::setenv("DISPLAY", display.c_str(), 1);
+    SimulatedDevice device(device_seed(address_book({folder_entry("(구) 스캔PC", 2), folder_entry("스캔PC", 1)})));
+
+    EXPECT_EQ(run_visit(run_values(device, "수정", "스캔PC"), {}, /*headless=*/false), success_lines("수정", "스캔PC"));
+
+    EXPECT_EQ(device.entry("스캔PC")["port"], "2121");
+    EXPECT_EQ(device.entry("(구) 스캔PC")["port"], "21");
+    ::unsetenv("DISPLAY");
+}
 
 // --- Delete ----------------------------------------------------------------------------
 
