@@ -51,7 +51,8 @@ public:
 
 // The platform's own tray icon, shown when this returns.
 // Windows: a hidden window on a thread of the icon's own owns the icon and runs its
-// message loop; the icon comes back when Explorer restarts. Linux: an AppIndicator on the
+// message loop (class "TrayIconWindow", titled with the identifier); the icon comes back
+// when Explorer restarts. Linux: an AppIndicator on the
 // GTK main loop, so call it on the GUI thread after GTK is initialised.
 // Throws TrayUnavailable when there is no notification area to show it in, or the icon
 // cannot be set up (the text says why).
