@@ -165,6 +165,8 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
     auto limit = page.limit_for(timeout);
     Deadline deadline = Clock::now() + limit;
     std::string seen = "not found";
+    // Failures that do not wait the limit out still name it.
+    const std::string failed = what + " failed (time limit " + ms(limit) + "): ";
     for (std::size_t round = 0;; ++round) {
         try {
             bool done = attempt(deadline, seen);
@@ -172,9 +174,9 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
             if (done) return;
         } catch (const ActionFailure& e) {
             release_objects(page);
-            throw Error(what + " failed: " + e.what());
+            throw Error(failed + e.what());
         } catch (const ClosedError& e) {
-            throw Error(what + " failed: " + e.what());
+            throw Error(failed + e.what());
         } catch (const CallTimeout&) {
             // The deadline passed inside a call: report what was seen before it.
         } catch (const ProtocolError&) {
@@ -189,7 +191,7 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
         try {
             page.check_open();
         } catch (const ClosedError& e) {
-            throw Error(what + " failed: " + e.what());
+            throw Error(failed + e.what());
         }
     }
 }

@@ -143,9 +143,9 @@ TEST(Actions, CheckTicksOnlyWhatIsNotTickedAndVerifiesIt) {
     s.page.get_by_role(Role::radio, "FTP").check();
     EXPECT_EQ("[true,true,false,true]", s.page.evaluate("[a.checked, b.checked, smb.checked, ftp.checked]"));
 
-    EXPECT_EQ("check css \"#stubborn\" failed: the click did not tick it",
+    EXPECT_EQ("check css \"#stubborn\" failed (time limit 5000 ms): the click did not tick it",
               error_of([&] { s.page.locator("#stubborn").check(); }));
-    EXPECT_EQ("check css \"#not-a-box\" failed: not a checkbox or radio button",
+    EXPECT_EQ("check css \"#not-a-box\" failed (time limit 5000 ms): not a checkbox or radio button",
               error_of([&] { s.page.locator("#not-a-box").check(); }));
 }
 

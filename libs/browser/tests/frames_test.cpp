@@ -105,7 +105,8 @@ TEST(Frames, FailuresNameTheFrameInTheLocator) {
          "click on text \"주소록\" inside frame css \"frame[name=nothing]\" timed out after 300 ms: "
          "frame element css \"frame[name=nothing]\" not found"},
         {s.page.locator("frame").content_frame().get_by_text("주소록"),
-         "click on text \"주소록\" inside frame css \"frame\" failed: frame element css \"frame\": 2 elements match"},
+         "click on text \"주소록\" inside frame css \"frame\" failed (time limit 300 ms): "
+         "frame element css \"frame\": 2 elements match"},
     };
     for (const auto& c : cases) {
         try {

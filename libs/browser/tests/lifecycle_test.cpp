@@ -130,11 +130,11 @@ TEST(Lifecycle, BrowserThatDiesFailsTheWaitingActionAndLaterOnesAtOnce) {
         ::kill(pid, SIGKILL);  // as if the user had ended it
     });
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ("click on link \"로그인\" failed: browser has closed",
+    EXPECT_EQ("click on link \"로그인\" failed (time limit 20000 ms): browser has closed",
               error_of([&] { s.page.get_by_role(Role::link, "로그인").click(20000ms); }));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     killer.join();
-    EXPECT_EQ("fill css \"#x\" failed: browser has closed", error_of([&] { s.page.locator("#x").fill("pw"); }));
+    EXPECT_EQ("fill css \"#x\" failed (time limit 5000 ms): browser has closed", error_of([&] { s.page.locator("#x").fill("pw"); }));
     EXPECT_FALSE(s.browser.is_connected());
     // Closing what is gone is harmless.
     s.context.close();
@@ -154,7 +154,7 @@ TEST(Lifecycle, PageClosedWhileAnActionWaitsFailsItAtOnce) {
     auto start = std::chrono::steady_clock::now();
     std::string error = error_of([&] { s.page.get_by_role(Role::link, "로그아웃").click(20000ms); });
     closer.join();
-    EXPECT_TRUE(contains(error, "click on link \"로그아웃\" failed: page has closed")) << error;
+    EXPECT_TRUE(contains(error, "click on link \"로그아웃\" failed (time limit 20000 ms): page has closed")) << error;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_TRUE(contains(error_of([&] { s.page.wait_for_timeout(10ms), s.page.navigate(site.url("/")); }),
                          "page has closed"));

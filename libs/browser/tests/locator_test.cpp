@@ -151,7 +151,7 @@ TEST(Locators, ActionOnSeveralMatchesFailsAtOnceNamingHowMany) {
         s.page.get_by_role(Role::button, "다음").click();
         FAIL() << "no error";
     } catch (const browser::Error& e) {
-        EXPECT_STREQ("click on button \"다음\" failed: 3 elements match", e.what());
+        EXPECT_STREQ("click on button \"다음\" failed (time limit 5000 ms): 3 elements match", e.what());
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
     s.page.get_by_role(Role::button, "다음").first().click();  // first lifts the rule

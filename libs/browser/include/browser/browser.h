@@ -10,8 +10,8 @@
 // Every call is synchronous and has a time limit. Failures throw browser::Error, whose
 // text names the action, the locator, the limit and what was last seen, e.g.
 //   click on link "로그인" inside frame title "머리글 영역" timed out after 30000 ms: not found
-//   click on button "다음" failed: 3 elements match
-//   fill css "input[name="password_work"]" failed: browser has closed
+//   click on button "다음" failed (time limit 30000 ms): 3 elements match
+//   fill css "input[name=password_work]" failed (time limit 30000 ms): browser has closed
 // Values given to fill() never appear in an error text or the trace: they may be passwords.
 // A browser that exits, or a page whose window is closed, fails the waiting call at once.
 //
