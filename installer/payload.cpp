@@ -60,7 +60,9 @@ void write_file(const std::filesystem::path& path, const void* data, DWORD size)
     }
 }
 
-// A folder of our own under TEMP for the unpacked copies of this run.
+// A folder of our own under TEMP for the unpacked copies of this run; whatever an
+// earlier run of the same process id left there is cleared first, so no stale copy is
+// taken for ours.
 std::filesystem::path make_unpack_folder() {
     wchar_t temp[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, temp);
@@ -69,6 +71,7 @@ std::filesystem::path make_unpack_folder() {
     }
     auto folder = std::filesystem::path(temp) / ("tavro-setup-" + std::to_string(GetCurrentProcessId()));
     std::error_code error;
+    std::filesystem::remove_all(folder, error);
     std::filesystem::create_directories(folder / PAYLOAD_FOLDER, error);
     if (error) {
         throw std::runtime_error("임시 폴더를 만들 수 없습니다: " + platform::path_to_utf8(folder) + ": " + error.message());
