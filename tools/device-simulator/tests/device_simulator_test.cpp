@@ -84,7 +84,10 @@ TEST(DeviceSimulator, WorkPagesNeedTheAdministratorsLogin) {
     EXPECT_EQ(state["failed_logins"], 1);
 }
 
+bool pyftpdlib_installed() { return std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") == 0; }
+
 TEST(DeviceSimulator, SendsAScanAsPdfWithTheEntrysLogin) {
+    if (!pyftpdlib_installed()) GTEST_SKIP() << "the test's FTP server needs python3-pyftpdlib";
     LoopbackFtpServer ftp;
     SimulatedDevice device(seed({ftp_entry("스캔PC", "127.0.0.1", ftp.port, "scanner", "ftp-비밀"),
                                  ftp_entry("익명", "localhost", ftp.port, "anonymous", ""),
