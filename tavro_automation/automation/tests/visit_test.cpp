@@ -11,6 +11,7 @@
 
 #include "automation/automate.h"
 #include "child_process.h"
+#include "receiver/embedded_ftp.h"
 #include "visit_fixture.h"
 
 namespace {
@@ -80,6 +81,30 @@ INSTANTIATE_TEST_SUITE_P(Devices, AddEntry,
                                          // Pages and wizard steps appear 1.2 s late.
                                          AddCase{"SlowDevice", "ftp-비밀 9", {"--delay-ms", "1200"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The whole road: the entry the visit adds makes the device's scans land in the receiver.
+TEST(AddEntryAndScan, DeviceStoresItsScanInTheReceiveFolder) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tavro-visit-receive-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    EmbeddedReceiver receiver([](const std::string&) {});
+    const std::string port = std::to_string(closed_port());
+    ASSERT_TRUE(receiver.start(port, folder.string(), "127.0.0.1", "127.0.0.1"));
+    SimulatedDevice device(device_seed());
+    RunValues values = run_values(device, "추가", "스캔PC");
+    values.ftp_port = port;
+    values.ftp_password = "";
+
+    ASSERT_EQ(run_visit(values), success_lines("추가", "스캔PC"));
+    const auto sent = device.send_scan("스캔PC");
+
+    ASSERT_EQ(sent["ok"], true) << sent.dump();
+    const auto stored = folder / sent["file"].get<std::string>();
+    EXPECT_TRUE(std::filesystem::exists(stored)) << stored;
+    EXPECT_EQ(std::filesystem::file_size(stored), sent["bytes"].get<std::uintmax_t>());
+    receiver.stop();
+    std::filesystem::remove_all(folder);
+}
 
 // --- Modify ----------------------------------------------------------------------------
 
