@@ -43,16 +43,19 @@ void redirect(httplib::Response& response, const std::string& location) {
     response.set_header("Location", location);
 }
 
+// Named like a device names its scans; the running number keeps two scans in one
+// millisecond apart.
 std::string scan_file_name() {
+    static std::atomic<unsigned> number{0};
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm parts{};
     localtime_r(&seconds, &parts);
-    char name[64];
-    std::snprintf(name, sizeof name, "scan_%04d%02d%02d_%02d%02d%02d_%03d.pdf", parts.tm_year + 1900,
+    char name[80];
+    std::snprintf(name, sizeof name, "scan_%04d%02d%02d_%02d%02d%02d_%03d_%04u.pdf", parts.tm_year + 1900,
                   parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
-                  static_cast<int>(millis));
+                  static_cast<int>(millis), ++number % 10000);
     return name;
 }
 
