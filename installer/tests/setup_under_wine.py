@@ -165,10 +165,10 @@ class Wine:
             err.seek(0)
             return subprocess.CompletedProcess(process.args, process.returncode, out.read(), err.read())
 
-    def start(self, args, stderr=subprocess.DEVNULL, **extra):
+    def start(self, args, **extra):
         """Starts a program in C:\\setup and returns at once."""
         return subprocess.Popen(["wine", *args], env=self.environment(**extra), stdout=subprocess.DEVNULL,
-                                stderr=stderr, cwd=self.unix(SETUP_DIR))
+                                stderr=subprocess.DEVNULL, cwd=self.unix(SETUP_DIR))
 
     # --- what the programs left
 
