@@ -24,6 +24,11 @@ add_library(third_party_asio INTERFACE)
 target_include_directories(third_party_asio SYSTEM INTERFACE ${TAVRO_THIRD_PARTY_INCLUDE})
 target_compile_definitions(third_party_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 if(WIN32)
+  # Debian's Asio (1.22) shuts its IOCP scheduler down twice when an io_context is
+  # destroyed, and the second time closes the timer thread's event handle again, which
+  # may by then belong to something else (a socket, the instance mutex). The select
+  # reactor has no such thread; it is plenty for a receiver of at most 10 connections.
+  target_compile_definitions(third_party_asio INTERFACE ASIO_DISABLE_IOCP)
   target_link_libraries(third_party_asio INTERFACE ws2_32 mswsock)
 else()
   find_package(Threads REQUIRED)
