@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "console_output.h"
 
 #ifdef _WIN32
 #include "platform/text.h"
@@ -17,6 +18,7 @@ namespace {
 constexpr int USAGE_ERROR = 2;
 
 int run(std::vector<std::string> arguments) {
+    prepare_console_output();
     CLI::App app{"Tavro 명령줄 도구: 복합기 주소록 설정(visit)과 스캔 수신(receive)", "tavroctl"};
     app.require_subcommand(1);
     int exit_status = 0;

@@ -74,7 +74,6 @@ int run_visit(const VisitArguments& arguments) {
     options.browser_executable = platform::utf8_to_path(arguments.browser);
     options.headless = arguments.headless;
 
-    prepare_console_output();
     std::mutex mutex;  // lines come from the visit's thread and from its dialog handler
     std::string last_line;
     automate(values, [&](const std::string& line) {
