@@ -2,16 +2,19 @@
 // Runs the same device visit as the window, printing each log line as it comes.
 // Passwords come from TAVRO_LOGIN_PASSWORD and TAVRO_FTP_PASSWORD only: arguments can
 // be read by every user in the process list.
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "automation/automate.h"
+#include "browser/browser.h"
 #include "commands.h"
-#include "console_output.h"
 #include "environment/local_address.h"
+#include "interrupt_wait.h"
 #include "platform/paths.h"
 
 namespace {
@@ -21,6 +24,7 @@ constexpr char FTP_PASSWORD_VARIABLE[] = "TAVRO_FTP_PASSWORD";
 // The window's text for a missing value, used for the same check here.
 constexpr char MISSING_VALUE_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
 constexpr char SUCCESS_LINE[] = "로그아웃 완료";
+constexpr int INTERRUPTED = 130;  // as shells report a program ended by Ctrl+C
 
 struct VisitArguments {
     std::string operation;
@@ -68,7 +72,21 @@ RunValues run_values_from(const VisitArguments& arguments) {
     return values;
 }
 
+// Ctrl+C or a termination request ends the browser at once; the visit then fails at
+// its next step, closes what it opened and removes its profile, as after any failure.
+std::atomic<bool> interrupted{false};
+
+void end_browsers_on_interrupt() {
+    block_interrupts();
+    std::thread([] {
+        wait_for_interrupt();
+        interrupted = true;
+        browser::end_all_browsers();
+    }).detach();
+}
+
 int run_visit(const VisitArguments& arguments) {
+    end_browsers_on_interrupt();
     const RunValues values = run_values_from(arguments);
     VisitOptions options;
     options.browser_executable = platform::utf8_to_path(arguments.browser);
@@ -83,6 +101,7 @@ int run_visit(const VisitArguments& arguments) {
         std::fflush(stdout);
         last_line = line;
     }, options);
+    if (interrupted) return INTERRUPTED;
     return last_line == SUCCESS_LINE ? 0 : 1;
 }
 

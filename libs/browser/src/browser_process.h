@@ -23,6 +23,19 @@ public:
     virtual std::string exit_description() const = 0;
 };
 
+// Keeps a live process in the list that end_all_browsers() ends. The derived process
+// class holds one as its last member, so it is in the list only while fully built.
+class ProcessRegistration {
+public:
+    explicit ProcessRegistration(BrowserProcess* process);
+    ~ProcessRegistration();
+    ProcessRegistration(const ProcessRegistration&) = delete;
+    ProcessRegistration& operator=(const ProcessRegistration&) = delete;
+
+private:
+    BrowserProcess* process_;
+};
+
 struct SpawnedBrowser {
     std::unique_ptr<BrowserProcess> process;
     std::unique_ptr<Transport> transport;

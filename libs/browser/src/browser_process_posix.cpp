@@ -176,6 +176,7 @@ private:
     pid_t pid_;
     bool reaped_ = false;
     int status_ = 0;
+    ProcessRegistration registration_{this};
 };
 
 class SpawnActions {

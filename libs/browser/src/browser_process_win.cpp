@@ -136,6 +136,7 @@ private:
     Handle job_;
     DWORD id_;
     bool ended_ = false;
+    ProcessRegistration registration_{this};
 };
 
 // The C runtime's layout: descriptor count, one flag byte per descriptor, one handle per

@@ -225,6 +225,11 @@ private:
     std::shared_ptr<detail::BrowserCore> core_;
 };
 
+// Ends every browser that this program has started, at once and from any thread (for
+// an interrupt): their pending and later calls fail with "browser has closed", and
+// each visit then cleans up as after any other failure.
+void end_all_browsers();
+
 class Facility {
 public:
     static Facility start();
