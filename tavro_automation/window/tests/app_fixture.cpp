@@ -64,9 +64,15 @@ void AppTest::stop_program() {
     kit = std::make_unique<gui::headless::HeadlessToolkit>();
 }
 
-void AppTest::write_settings(const std::string& json) {
+void AppTest::write_settings(const nlohmann::ordered_json& settings) {
     fs::create_directories(SETTINGS_FILE.parent_path());
-    std::ofstream(SETTINGS_FILE, std::ios::binary) << json;
+    std::ofstream(SETTINGS_FILE, std::ios::binary) << settings.dump(2);
+}
+
+std::string AppTest::text(const fs::path& path) { return platform::path_to_utf8(path); }
+
+fs::path AppTest::under(const std::string& utf8_relative) const {
+    return folder / platform::utf8_to_path(utf8_relative);
 }
 
 std::string AppTest::settings_file_content() const {

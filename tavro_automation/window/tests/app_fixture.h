@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "gui/headless.h"
 #include "shell/app.h"
 
@@ -37,7 +39,10 @@ protected:
     void TearDown() override;
 
     // Writes the settings file before the start.
-    void write_settings(const std::string& json);
+    void write_settings(const nlohmann::ordered_json& settings);
+    // A path as the form shows it (UTF-8), and a path below the test's folder from UTF-8.
+    static std::string text(const fs::path& path);
+    fs::path under(const std::string& utf8_relative) const;
     std::string settings_file_content() const;
 
     // Starts the program as its entry point does (window, App, shown unless --startup).

@@ -13,8 +13,7 @@ TEST_F(AppTest, AddAgainstTheSimulatedDeviceShowsTheVisitAndTheDeviceScansIntoTh
     SimulatedDevice device(device_seed());
     // The device's administrator password comes from the settings, as an administrator
     // would put it there; it must never reach the log.
-    write_settings(R"({"ftp_folder": ")" + receive_folder.generic_string() +
-                   R"(", "default_login_password": ")" + ADMIN_PASSWORD + R"("})");
+    write_settings({{"ftp_folder", text(receive_folder)}, {"default_login_password", ADMIN_PASSWORD}});
     options.visit_options.browser_executable = TEST_BROWSER;
     options.visit_options.headless = true;
     PrivateTemporaryFolder browser_temporary;

@@ -3,40 +3,38 @@
 #include <fstream>
 
 #include "app_fixture.h"
-#include "platform/process.h"
+#include "ftp_test_client.h"
 #include "receiver/embedded_ftp.h"
 
 namespace {
 
-// Stores a file by anonymous FTP with curl; true when the server took it.
-bool upload(const std::string& port, const fs::path& file, const std::string& name) {
-    platform::ProcessOptions limited;
-    limited.time_limit = std::chrono::seconds(15);
-    auto result = platform::run_process(
-        "curl", {"--silent", "--show-error", "--max-time", "10", "--upload-file", file.string(),
-                 "ftp://127.0.0.1:" + port + "/" + name},
-        limited);
-    return result.started && !result.timed_out && result.exit_code == 0;
+// Stores a file as the anonymous user; true when the server took it.
+bool upload(const std::string& port, const std::string& name, const std::string& data) {
+    try {
+        ftp_test::Client client(static_cast<std::uint16_t>(std::stoi(port)));
+        client.login();
+        return client.upload("STOR " + name, data).code == 226;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 class ReceiverFolderTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        write_settings(R"({"ftp_folder": ")" + receive_folder.generic_string() + R"("})");
-        scan = folder / "scan.pdf";
-        std::ofstream(scan, std::ios::binary) << "%PDF-1.4 스캔";
+        write_settings({{"ftp_folder", text(receive_folder)}});
     }
-    fs::path scan;
+    const std::string scan = "%PDF-1.4 스캔";
 };
 
 TEST_F(ReceiverFolderTest, ReceiverStartsOnTheStartUpPortAndTakesAnUpload) {
     start();
     EXPECT_EQ((std::vector<std::string>{"FTP 서버 시작: 127.0.0.1:" + port_text,
-                                        "수신 폴더: " + receive_folder.generic_string()}),
+                                        "수신 폴더: " + text(receive_folder)}),
               pumped_log_lines());
-    ASSERT_TRUE(upload(port_text, scan, "first.pdf"));
-    EXPECT_TRUE(fs::exists(receive_folder / "first.pdf"));
+    ASSERT_TRUE(upload(port_text, "first.pdf", scan));
+    EXPECT_EQ(scan, ftp_test::read_file(receive_folder / "first.pdf"));
 }
 
 TEST_F(ReceiverFolderTest, CancelledChoiceChangesNothing) {
@@ -48,7 +46,7 @@ TEST_F(ReceiverFolderTest, CancelledChoiceChangesNothing) {
     EXPECT_EQ(ShownDialog::Kind::FolderChooser, window().dialogs[0].kind);
     EXPECT_EQ("FTP 저장 폴더 선택", window().dialogs[0].title);
     EXPECT_EQ(before, a.ftp_server.get());
-    EXPECT_EQ(receive_folder.generic_string(), field("저장 폴더").text());
+    EXPECT_EQ(text(receive_folder), field("저장 폴더").text());
     EXPECT_EQ(2u, pumped_log_lines().size()) << "no line for a cancelled choice";
 }
 
@@ -56,23 +54,23 @@ TEST_F(ReceiverFolderTest, ChosenFolderRestartsTheReceiverWithThePortFieldsCurre
     App& a = start();
     pumped_log_lines();
     // A typed folder alone moves nothing; the chosen one does, on the port typed now.
-    field("저장 폴더").type((folder / "typed").generic_string());
+    field("저장 폴더").type(text(folder / "typed"));
     std::string new_port = std::to_string(free_port());
     field("FTP 포트").type(new_port);
-    fs::path chosen = folder / "새 폴더" / "스캔";
-    window().folder_answers = {chosen.generic_string()};
+    fs::path chosen = under("새 폴더/스캔");
+    window().folder_answers = {text(chosen)};
     ASSERT_TRUE(button("찾기").click());
 
-    EXPECT_EQ(chosen.generic_string(), field("저장 폴더").text());
+    EXPECT_EQ(text(chosen), field("저장 폴더").text());
     auto lines = pumped_log_lines();
     ASSERT_EQ(4u, lines.size());
     EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + new_port, lines[2]);
-    EXPECT_EQ("수신 폴더: " + chosen.generic_string(), lines[3]);
+    EXPECT_EQ("수신 폴더: " + text(chosen.lexically_normal()), lines[3]);
     EXPECT_TRUE(fs::is_directory(chosen));
     EXPECT_FALSE(fs::exists(folder / "typed"));
-    ASSERT_TRUE(upload(new_port, scan, "second.pdf"));
+    ASSERT_TRUE(upload(new_port, "second.pdf", scan));
     EXPECT_TRUE(fs::exists(chosen / "second.pdf"));
-    EXPECT_FALSE(upload(port_text, scan, "old.pdf")) << "the old port is closed";
+    EXPECT_FALSE(upload(port_text, "old.pdf", scan)) << "the old port is closed";
     EXPECT_TRUE(a.ftp_server);
 }
 
@@ -80,14 +78,14 @@ TEST_F(ReceiverFolderTest, ChosenFolderWithABadPortStopsTheReceiverAndSaysWhy) {
     App& a = start();
     pumped_log_lines();
     field("FTP 포트").type("스물하나");
-    window().folder_answers = {(folder / "other").generic_string()};
+    window().folder_answers = {text(folder / "other")};
     ASSERT_TRUE(button("찾기").click());
     EXPECT_FALSE(a.ftp_server);
     auto lines = pumped_log_lines();
     ASSERT_EQ(3u, lines.size());
     EXPECT_EQ(0u, lines[2].rfind("FTP 서버 시작 실패: ", 0)) << lines[2];
-    EXPECT_FALSE(upload(port_text, scan, "none.pdf")) << "no server runs";
-    EXPECT_EQ((folder / "other").generic_string(), field("저장 폴더").text());
+    EXPECT_FALSE(upload(port_text, "none.pdf", scan)) << "no server runs";
+    EXPECT_EQ(text(folder / "other"), field("저장 폴더").text());
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         options.visit = [this](const RunValues& values, const LogCallback& log) { (*visit)(values, log); };
-        write_settings(R"({"ftp_folder": ")" + receive_folder.generic_string() + R"("})");
+        write_settings({{"ftp_folder", text(receive_folder)}});
     }
     void TearDown() override {
         visit->release();
@@ -121,8 +121,9 @@ TEST_F(RunRequestTest, RecordIsTheFormAtThePressAndDefaultsStandInForUncheckedSu
 }
 
 TEST_F(RunRequestTest, PressStoresTheThreeValuesInOrderAndKeepsOtherKeysWhateverFollows) {
-    write_settings(R"({"extra": [1, {"a": "b"}], "default_login_password": "관리자-비밀", "ftp_folder": ")" +
-                   receive_folder.generic_string() + R"("})");
+    write_settings({{"extra", {1, {{"a", "b"}}}},
+                    {"default_login_password", "관리자-비밀"},
+                    {"ftp_folder", text(receive_folder)}});
     App& a = start({DEVICE});
     field("주소록 이름").type("스캔-김철수");
     field("FTP 서버").type("10.0.0.5");
@@ -137,7 +138,7 @@ TEST_F(RunRequestTest, PressStoresTheThreeValuesInOrderAndKeepsOtherKeysWhatever
               keys);
     EXPECT_EQ("스캔-김철수", stored["last_entry_name"]);
     EXPECT_EQ("10.0.0.5", stored["last_ftp_server"]);
-    EXPECT_EQ(receive_folder.generic_string(), stored["ftp_folder"]);
+    EXPECT_EQ(text(receive_folder), stored["ftp_folder"]);
     EXPECT_EQ(R"([1,{"a":"b"}])", stored["extra"].dump());
     EXPECT_EQ("10.0.0.5", field("최근 FTP 서버").text());
     EXPECT_EQ("삭제", a.vars.get("operation")) << "the pressed button's operation stays selected";

@@ -55,12 +55,14 @@ TEST_F(AppTest, WindowAndFormStartFromTheDefaultsWithoutASettingsFile) {
 }
 
 TEST_F(AppTest, FormTakesTheStoredValuesAndTheAdministratorsDefaultLogin) {
-    write_settings(R"({"last_entry_name": "스캔-홍길동", "last_ftp_server": "10.0.0.7", "ftp_folder": ")" +
-                   receive_folder.generic_string() + R"(", "default_login_id": "scanadmin"})");
+    write_settings({{"last_entry_name", "스캔-홍길동"},
+                    {"last_ftp_server", "10.0.0.7"},
+                    {"ftp_folder", text(receive_folder)},
+                    {"default_login_id", "scanadmin"}});
     App& a = start();
     EXPECT_EQ("스캔-홍길동", field("주소록 이름").text());
     EXPECT_EQ("10.0.0.7", field("최근 FTP 서버").text());
-    EXPECT_EQ(receive_folder.generic_string(), field("저장 폴더").text());
+    EXPECT_EQ(text(receive_folder), field("저장 폴더").text());
     EXPECT_EQ("127.0.0.1", field("FTP 서버").text()) << "the FTP server is probed, never stored";
     EXPECT_EQ("scanadmin", a.login_id->text());
     EXPECT_TRUE(fs::is_directory(receive_folder)) << "the receiver created its folder";
