@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "platform/text.h"
+#include "platform/windows_error.h"
 
 namespace {
 
@@ -22,18 +23,7 @@ void ensure_winsock() {
 }
 
 std::string system_text(int error) {
-    wchar_t* buffer = nullptr;
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                      FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr, static_cast<DWORD>(error), 0,
-                                  reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text;
-    if (length > 0 && buffer) {
-        text = platform::to_utf8(std::wstring_view(buffer, length));
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    }
-    if (buffer) LocalFree(buffer);
-    return text.empty() ? "error " + std::to_string(error) : text + " (" + std::to_string(error) + ")";
+    return platform::windows_error_text(static_cast<unsigned long>(error)) + " (" + std::to_string(error) + ")";
 }
 
 SocketError socket_error(const std::string& step, std::uint16_t port, int error) {

@@ -14,19 +14,12 @@
 #include "browser/browser.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/windows_error.h"
 
 namespace browser::detail {
 namespace {
 
-std::string last_error_text(DWORD code = GetLastError()) {
-    wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text = n ? platform::to_utf8(std::wstring_view(buffer, n)) : "error " + std::to_string(code);
-    if (buffer) LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return text;
-}
+std::string last_error_text(DWORD code = GetLastError()) { return platform::windows_error_text(code); }
 
 class Handle {
 public:

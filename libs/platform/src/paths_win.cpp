@@ -5,19 +5,12 @@
 
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/windows_error.h"
 
 namespace platform {
 namespace {
 
-std::string error_text(DWORD code) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = text ? to_utf8(text) : "error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) message.pop_back();
-    return message;
-}
+std::string error_text(DWORD code) { return windows_error_text(code); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include "platform/process.h"
 #include "platform/text.h"
+#include "platform/windows_error.h"
 
 namespace platform {
 namespace {
@@ -25,15 +26,7 @@ private:
     HANDLE h = nullptr;
 };
 
-std::string last_error_text(DWORD code = GetLastError()) {
-    wchar_t* text = nullptr;
-    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string message = text ? to_utf8(text) : "error " + std::to_string(code);
-    if (text) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) message.pop_back();
-    return message;
-}
+std::string last_error_text(DWORD code = GetLastError()) { return windows_error_text(code); }
 
 // Reads a pipe to its end on a thread of its own, so a full pipe never blocks the child.
 class PipeReader {
