@@ -40,6 +40,46 @@ TaskDialogIndirectFunction task_dialog() {
         reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")));
 }
 
+// Escape (and the title bar's close button) answer the box: no for a question, OK
+// otherwise. Windows does this for TDF_ALLOW_DIALOG_CANCELLATION already; where a task
+// dialog ignores it (Wine), the dialog's IDCANCEL becomes a click of that button.
+LRESULT CALLBACK escape_answers(HWND dialog, UINT message, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR answer) {
+    if (message == WM_COMMAND && LOWORD(w) == IDCANCEL) {
+        SendMessageW(dialog, TDM_CLICK_BUTTON, static_cast<WPARAM>(answer), 0);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(dialog, &escape_answers, id);
+    return DefSubclassProc(dialog, message, w, l);
+}
+
+struct BoxState {
+    int escape_answer;
+    HFONT korean_font = nullptr;  // made only when the dialog's own font has no Hangul
+    ~BoxState() {
+        if (korean_font) DeleteObject(korean_font);
+    }
+};
+
+BOOL CALLBACK set_font(HWND child, LPARAM font) {
+    SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    return TRUE;
+}
+
+HRESULT CALLBACK box_events(HWND dialog, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
+    auto* state = reinterpret_cast<BoxState*>(data);
+    if (notification != TDN_CREATED) return S_OK;
+    SetWindowSubclass(dialog, &escape_answers, 1, static_cast<DWORD_PTR>(state->escape_answer));
+    // Windows links its dialog font to a Korean one; where nothing does (Wine without
+    // font links), the box would show empty squares instead of its text.
+    auto font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+    if (font && !has_hangul(font)) {
+        state->korean_font = make_form_font(GetDpiForWindow(dialog));
+        EnumChildWindows(dialog, &set_font, reinterpret_cast<LPARAM>(state->korean_font));
+        InvalidateRect(dialog, nullptr, TRUE);
+    }
+    return S_OK;
+}
+
 int run_box(HWND owner, PCWSTR icon, UINT classic_icon, bool question, std::string_view title,
             std::string_view text) {
     std::wstring wide_title = platform::to_wide(title);
@@ -54,6 +94,9 @@ int run_box(HWND owner, PCWSTR icon, UINT classic_icon, bool question, std::stri
         config.pszMainIcon = icon;
         config.pszContent = wide_text.c_str();
         config.nDefaultButton = question ? IDYES : IDOK;
+        BoxState state{question ? IDNO : IDOK};
+        config.pfCallback = &box_events;
+        config.lpCallbackData = reinterpret_cast<LONG_PTR>(&state);
         int pressed = 0;
         if (SUCCEEDED(function(&config, &pressed, nullptr, nullptr))) return pressed;
     }

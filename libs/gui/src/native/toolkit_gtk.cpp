@@ -81,6 +81,8 @@ public:
 class GtkComboWidget : public GtkBase<ComboBox> {
 public:
     explicit GtkComboWidget(std::string_view name) : GtkBase(gtk_combo_box_text_new(), std::string(name)) {
+        // An empty list stays in the Tab order, as on Windows, so the form's order holds.
+        gtk_combo_box_set_button_sensitivity(GTK_COMBO_BOX(widget), GTK_SENSITIVITY_ON);
         g_signal_connect(widget, "changed", G_CALLBACK(+[](GtkComboBox*, gpointer self) {
                              auto* combo = static_cast<GtkComboWidget*>(self);
                              if (!combo->quiet) run_guarded(combo->callback);
@@ -331,8 +333,15 @@ public:
         return gtk_window_set_icon_from_file(GTK_WINDOW(window), icon_file.c_str(), nullptr);
     }
 
+    // The first show puts the keyboard focus on the form's first control, as on Windows.
     void show() override {
-        if (!gone) gtk_widget_show(window);
+        if (gone) return;
+        gtk_widget_show(window);
+        if (!focused_once) {
+            focused_once = true;
+            gtk_window_set_focus(GTK_WINDOW(window), nullptr);
+            gtk_widget_child_focus(root_grid.widget, GTK_DIR_TAB_FORWARD);
+        }
     }
     void hide() override {
         if (!gone) gtk_widget_hide(window);
@@ -357,10 +366,11 @@ public:
         GtkMessageType type = kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                               : kind == MessageKind::Error ? GTK_MESSAGE_ERROR
                                                            : GTK_MESSAGE_INFO;
-        run_dialog(type, GTK_BUTTONS_OK, GTK_RESPONSE_OK, title, text);
+        run_dialog(type, {{"확인", GTK_RESPONSE_OK}}, title, text);
     }
     bool ask_yes_no(std::string_view title, std::string_view text) override {
-        return run_dialog(GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, GTK_RESPONSE_YES, title, text) == GTK_RESPONSE_YES;
+        return run_dialog(GTK_MESSAGE_QUESTION, {{"아니요", GTK_RESPONSE_NO}, {"예", GTK_RESPONSE_YES}}, title, text) ==
+               GTK_RESPONSE_YES;
     }
     std::optional<std::string> choose_folder(std::string_view title) override {
         GtkWidget* dialog = gtk_file_chooser_dialog_new(std::string(title).c_str(), GTK_WINDOW(window),
@@ -381,13 +391,23 @@ public:
     bool destroyed() const { return gone; }
 
 private:
-    // Enter answers the default button (OK or yes); Escape closes the box, which counts
-    // as no.
-    int run_dialog(GtkMessageType type, GtkButtonsType buttons, int default_response, std::string_view title,
+    struct DialogButton {
+        const char* text;
+        int response;
+    };
+
+    // The last button is the default: Enter answers it (OK or yes); Escape closes the
+    // box, which counts as no. The buttons carry the form's own Korean words.
+    int run_dialog(GtkMessageType type, std::initializer_list<DialogButton> buttons, std::string_view title,
                    std::string_view text) {
-        GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, type, buttons, "%s",
-                                                   std::string(text).c_str());
+        GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window), GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE,
+                                                   "%s", std::string(text).c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), std::string(title).c_str());
+        int default_response = GTK_RESPONSE_OK;
+        for (const auto& button : buttons) {
+            gtk_dialog_add_button(GTK_DIALOG(dialog), button.text, button.response);
+            default_response = button.response;
+        }
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), default_response);
         if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), default_response))
             gtk_widget_grab_focus(button);
@@ -402,6 +422,7 @@ private:
     Callback close_callback;
     bool iconified = false;
     bool gone = false;
+    bool focused_once = false;
 };
 
 class GtkToolkit : public Toolkit {

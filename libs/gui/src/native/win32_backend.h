@@ -23,6 +23,12 @@ struct Metrics {
     int scale(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
 };
 
+// True when the font has a glyph for Hangul (checked with U+AC00).
+bool has_hangul(HFONT font);
+// The system's message font for the DPI (Malgun Gothic on Korean Windows). Where that
+// font has no Hangul, a Korean font of the same size takes its place. The caller owns it.
+HFONT make_form_font(UINT dpi);
+
 // The size of one line of text in the font.
 layout::Size text_extent(const Metrics& metrics, std::wstring_view text);
 

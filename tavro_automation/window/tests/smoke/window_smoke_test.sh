@@ -1,0 +1,168 @@
+#!/bin/bash
+# The real window of Tavro's test build on a private X display: it starts and shows the
+# window "Tavro" with the form, the keyboard walks the form and answers its message box,
+# the close request hides the window while the receiver goes on, and with --startup the
+# window never shows while the receiver takes uploads.
+#
+# usage: window_smoke_test.sh native|wine PROGRAM ARTIFACT_FOLDER
+#   native: PROGRAM is the Linux build (GTK).
+#   wine:   PROGRAM is the Windows build's Tavro.exe, run in a Wine prefix of this run's own.
+# Screenshots are left in ARTIFACT_FOLDER (shown.png, window.png, startup.png).
+# Every process it starts (Xvfb, a window manager, Tavro) is ended by its id.
+set -euo pipefail
+
+mode=$1
+program=$2
+artifacts=$(realpath -m "$3")
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$artifacts"
+mkdir -p "$artifacts/home"
+started=()
+app_pid=
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+cleanup() {
+    set +e
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+    if [ "$mode" = wine ]; then WINEPREFIX="$artifacts/wineprefix" wineserver -k 2>/dev/null; fi
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null; done
+}
+trap cleanup EXIT
+
+free_port() {
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Waits until the command succeeds, at most $1 seconds; fails naming what it waited for.
+wait_for() {
+    local seconds=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || fail "waited $seconds s for $what"
+        sleep 0.25
+    done
+}
+
+visible_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1; }
+has_visible_window() { [ -n "$(visible_window "$1")" ]; }
+
+# --- a private display, with a window manager when one is installed -------------------
+exec {display_fd}>"$artifacts/display"
+Xvfb -displayfd "$display_fd" -nolisten tcp -screen 0 1024x768x24 >"$artifacts/xvfb.log" 2>&1 &
+started+=($!)
+wait_for 10 "Xvfb to report its display" test -s "$artifacts/display"
+export DISPLAY=":$(cat "$artifacts/display")"
+if command -v openbox >/dev/null; then
+    openbox --sm-disable >"$artifacts/openbox.log" 2>&1 &
+    started+=($!)
+    sleep 1
+fi
+
+export HOME="$artifacts/home"
+export LC_ALL=C.UTF-8
+if [ "$mode" = wine ]; then
+    export WINEPREFIX="$artifacts/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    wineboot -i >/dev/null 2>&1 || true
+    # Korean Windows' dialog font has Hangul (elsewhere Windows links one in); this
+    # prefix gets the same from the installed Korean font, so the boxes show their text.
+    for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI" "MS Sans Serif"; do
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d NanumGothic /f >/dev/null 2>&1
+    done
+    wineserver -w
+    receive_folder="$WINEPREFIX/drive_c/Scan"
+    start_limit=60
+else
+    export LOCALAPPDATA="$artifacts/local"
+    receive_folder="$HOME/Scan"
+    start_limit=20
+fi
+
+start_tavro() {
+    ftp_port=$(free_port)
+    activation_port=$(free_port)
+    if [ "$mode" = wine ]; then
+        TAVRO_TEST_FTP_PORT=$ftp_port TAVRO_TEST_ACTIVATION_PORT=$activation_port \
+            wine "$program" "$@" >>"$artifacts/tavro.log" 2>&1 &
+    else
+        TAVRO_TEST_FTP_PORT=$ftp_port TAVRO_TEST_ACTIVATION_PORT=$activation_port \
+            "$program" "$@" >>"$artifacts/tavro.log" 2>&1 &
+    fi
+    app_pid=$!
+}
+
+stop_tavro() {
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+    if [ "$mode" = wine ]; then wineserver -k 2>/dev/null || true; fi
+}
+
+upload() {
+    local name=$1
+    printf '%%PDF-1.4 scan %s\n' "$name" >"$artifacts/$name"
+    curl --silent --max-time 10 --upload-file "$artifacts/$name" "ftp://127.0.0.1:$ftp_port/$name"
+}
+uploaded() { upload "$1" && [ -f "$receive_folder/$1" ]; }
+
+# --- shown at start, with the form ----------------------------------------------------
+start_tavro
+wait_for $start_limit "the window \"Tavro\" to show" has_visible_window '^Tavro$'
+window=$(visible_window '^Tavro$')
+# Away from the screen's corner, where Wine keeps a window of its own.
+xdotool windowmove "$window" 120 80 2>/dev/null || true
+sleep 2  # let it paint
+import -window root "$artifacts/shown.png"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+[ "$WIDTH" -ge 400 ] && [ "$HEIGHT" -ge 500 ] || fail "window is ${WIDTH}x${HEIGHT}, not about 440x560"
+import -frame -window "$window" "$artifacts/window.png" 2>/dev/null || import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$artifacts/window.png"
+wait_for 20 "the receiver to take an upload" uploaded shown.pdf
+
+# --- the keyboard. The first control has the focus; Tab walks the form in its order
+# (drop-down, three fields, the read-only row, two check boxes, then "추가"), Enter and
+# Space press the focused button, Enter and Escape answer the boxes.
+xdotool mousemove --window "$window" 20 20 windowactivate --sync "$window" 2>/dev/null || true
+sleep 0.5
+box_gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+xdotool key --delay 150 Tab Tab Tab Tab Tab Tab Tab Return
+wait_for 10 "the warning box \"입력 확인\" after Enter on \"추가\"" has_visible_window '^입력 확인$'
+import -window root "$artifacts/warning.png"
+xdotool key Return
+wait_for 10 "Enter to close the warning box" box_gone '^입력 확인$'
+sleep 0.5
+xdotool key --delay 150 Tab space
+wait_for 10 "the warning box after Space on \"수정\"" has_visible_window '^입력 확인$'
+xdotool key Escape
+wait_for 10 "Escape to close the warning box" box_gone '^입력 확인$'
+sleep 0.5
+# Back from "수정" to the address-book name, a name typed, on to "추가" again.
+xdotool key --delay 150 shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+xdotool type --delay 100 scan-test
+xdotool key --delay 150 Tab Tab Tab Tab Tab Tab Return
+wait_for 10 "the question \"실행 확인\" for a typed name" has_visible_window '^실행 확인$'
+import -window root "$artifacts/question.png"
+xdotool key Escape
+wait_for 10 "Escape to answer the question no" box_gone '^실행 확인$'
+
+# --- the close request hides the window; the process and its receiver go on -------------
+python3 "$here/send_close_request.py" "$window"
+wait_for 10 "the window to hide after the close request" bash -c "! xdotool search --onlyvisible --name '^Tavro$' >/dev/null 2>&1"
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended on the close request"
+wait_for 20 "the receiver to take an upload while hidden" uploaded hidden.pdf
+stop_tavro
+
+# --- --startup: never shown, receiver running ------------------------------------------
+start_tavro --startup
+wait_for $start_limit "the receiver of a --startup start to take an upload" uploaded startup.pdf
+sleep 1
+import -window root "$artifacts/startup.png"
+has_visible_window '^Tavro$' && fail "the window showed with --startup"
+kill -0 "$app_pid" 2>/dev/null || fail "the --startup program ended"
+stop_tavro
+
+echo "PASS: $mode window smoke test; screenshots in $artifacts"
