@@ -123,6 +123,20 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 import -frame -window "$window" "$artifacts/window.png" 2>/dev/null || import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$artifacts/window.png"
 wait_for 20 "the receiver to take an upload" uploaded shown.pdf
 
+# --- accessible names, read through AT-SPI as a screen reader would (GTK, when the
+# program has a session bus and the AT-SPI Python bindings are installed)
+if [ "$mode" = native ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    /usr/bin/python3 "$here/accessible_names.py" \
+        "복합기=combo box" "주소록 이름=text" "FTP 서버=text" "FTP 포트=text" "최근 FTP 서버=text" \
+        "로그인 정보 직접 입력=check box" "FTP 사용자 직접 입력=check box" \
+        "추가=push button" "수정=push button" "삭제=push button" \
+        "저장 폴더=text" "찾기=push button" "실행 로그=text" ||
+        fail "the controls do not carry their accessible names"
+    echo "accessible names: found"
+else
+    echo "accessible names: skipped (no session bus or no AT-SPI bindings)"
+fi
+
 # --- the keyboard. The first control has the focus; Tab walks the form in its order
 # (drop-down, three fields, the read-only row, two check boxes, then "추가"), Enter and
 # Space press the focused button, Enter and Escape answer the boxes.
