@@ -267,7 +267,8 @@ private:
 
 // A read-only multi-line edit still asks for Tab and Enter; giving them up lets Tab
 // leave the log box like any other control.
-LRESULT CALLBACK log_box_keys(HWND hwnd, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK log_box_keys(HWND hwnd, UINT message, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR) {
+    if (message == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &log_box_keys, id);
     LRESULT result = DefSubclassProc(hwnd, message, w, l);
     if (message == WM_GETDLGCODE) result &= ~(DLGC_WANTTAB | DLGC_WANTALLKEYS | DLGC_HASSETSEL);
     return result;
