@@ -162,6 +162,14 @@ wait_for 10 "the question \"실행 확인\" for a typed name" has_visible_window
 import -window root "$artifacts/question.png"
 xdotool key Escape
 wait_for 10 "Escape to answer the question no" box_gone '^실행 확인$'
+sleep 0.5
+# On past "수정", "삭제" and the folder field to "찾기": the folder chooser; Escape cancels.
+xdotool key --delay 150 Tab Tab Tab Tab Return
+wait_for 15 "the folder chooser \"FTP 저장 폴더 선택\" after Enter on \"찾기\"" has_visible_window '^FTP 저장 폴더 선택$'
+sleep 1
+import -window root "$artifacts/folder-chooser.png"
+xdotool key Escape
+wait_for 10 "Escape to cancel the folder chooser" box_gone '^FTP 저장 폴더 선택$'
 
 # --- the close request hides the window; the process and its receiver go on -------------
 python3 "$here/send_close_request.py" "$window"
