@@ -51,27 +51,34 @@ TEST_F(ReceiverFolderTest, CancelledChoiceChangesNothing) {
 }
 
 TEST_F(ReceiverFolderTest, ChosenFolderRestartsTheReceiverWithThePortFieldsCurrentText) {
-    App& a = start();
-    pumped_log_lines();
-    // A typed folder alone moves nothing; the chosen one does, on the port typed now.
-    field("저장 폴더").type(text(folder / "typed"));
-    std::string new_port = std::to_string(free_port());
-    field("FTP 포트").type(new_port);
-    fs::path chosen = under("새 폴더/스캔");
-    window().folder_answers = {text(chosen)};
-    ASSERT_TRUE(button("찾기").click());
+    for (bool new_port_typed : {false, true}) {
+        SCOPED_TRACE(new_port_typed ? "a new port typed" : "the same port, which the restart binds again");
+        App& a = start();
+        pumped_log_lines();
+        // A typed folder alone moves nothing; the chosen one does, on the port typed now.
+        field("저장 폴더").type(text(folder / "typed"));
+        const std::string port = new_port_typed ? std::to_string(free_port()) : port_text;
+        field("FTP 포트").type(port);
+        fs::path chosen = under(new_port_typed ? "새 폴더/스캔" : "같은 포트");
+        window().folder_answers = {text(chosen)};
+        ASSERT_TRUE(button("찾기").click());
 
-    EXPECT_EQ(text(chosen), field("저장 폴더").text());
-    auto lines = pumped_log_lines();
-    ASSERT_EQ(4u, lines.size());
-    EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + new_port, lines[2]);
-    EXPECT_EQ("수신 폴더: " + text(chosen.lexically_normal()), lines[3]);
-    EXPECT_TRUE(fs::is_directory(chosen));
-    EXPECT_FALSE(fs::exists(folder / "typed"));
-    ASSERT_TRUE(upload(new_port, "second.pdf", scan));
-    EXPECT_TRUE(fs::exists(chosen / "second.pdf"));
-    EXPECT_FALSE(upload(port_text, "old.pdf", scan)) << "the old port is closed";
-    EXPECT_TRUE(a.ftp_server);
+        EXPECT_EQ(text(chosen), field("저장 폴더").text());
+        auto lines = pumped_log_lines();
+        ASSERT_EQ(4u, lines.size());
+        EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + port, lines[2]);
+        EXPECT_EQ("수신 폴더: " + text(chosen.lexically_normal()), lines[3]);
+        EXPECT_TRUE(fs::is_directory(chosen));
+        EXPECT_FALSE(fs::exists(folder / "typed"));
+        ASSERT_TRUE(upload(port, "second.pdf", scan));
+        EXPECT_TRUE(fs::exists(chosen / "second.pdf"));
+        EXPECT_FALSE(fs::exists(receive_folder / "second.pdf"));
+        if (new_port_typed) {
+            EXPECT_FALSE(upload(port_text, "old.pdf", scan)) << "the old port is closed";
+        }
+        EXPECT_TRUE(a.ftp_server);
+        stop_program();
+    }
 }
 
 TEST_F(ReceiverFolderTest, ChosenFolderWithABadPortStopsTheReceiverAndSaysWhy) {
