@@ -42,7 +42,8 @@ struct AppOptions {
     std::string startup_port = "21";
     // The printer query; empty: installed_printers().
     std::function<std::vector<PrinterInfo>()> printer_query;
-    // The host that current_ip() routes towards; empty: DEFAULT_DEVICE_HOST.
+    // The default device: the host that current_ip() routes towards and, when no printer
+    // is listed, the device address "http://{host}". Empty: DEFAULT_DEVICE_HOST (DEFAULT_URL).
     std::string device_host;
     // How each run starts its browser.
     VisitOptions visit_options;
