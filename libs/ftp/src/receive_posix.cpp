@@ -152,10 +152,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Transfer> make_receive(tcp::socket socket, File file, bool ascii,
-                                       std::chrono::milliseconds stall_timeout, TransferDone done) {
-    // ASCII uploads need their line ends rewritten, which only a copy through user space does.
-    if (ascii) return make_buffered_receive(std::move(socket), std::move(file), true, stall_timeout, std::move(done));
+std::shared_ptr<Transfer> make_receive(tcp::socket socket, File file, std::chrono::milliseconds stall_timeout,
+                                       TransferDone done) {
     return std::make_shared<SpliceReceive>(std::move(socket), std::move(file), stall_timeout, std::move(done));
 }
 

@@ -2,10 +2,9 @@
 
 namespace ftp {
 
-// Windows keeps CRLF line ends, so ASCII uploads are stored as they come.
-std::shared_ptr<Transfer> make_receive(asio::ip::tcp::socket socket, File file, bool,
+std::shared_ptr<Transfer> make_receive(asio::ip::tcp::socket socket, File file,
                                        std::chrono::milliseconds stall_timeout, TransferDone done) {
-    return make_buffered_receive(std::move(socket), std::move(file), false, stall_timeout, std::move(done));
+    return make_buffered_receive(std::move(socket), std::move(file), stall_timeout, std::move(done));
 }
 
 }  // namespace ftp

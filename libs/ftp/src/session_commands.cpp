@@ -516,7 +516,7 @@ void Session::store(const ResolvedPath& path, File::Mode mode, std::string openi
     begin_transfer(opening, [this, target, mode](tcp::socket socket) {
         try {
             File file(target, mode);
-            run_transfer(make_receive(std::move(socket), std::move(file), ascii, handler->options().data_stall_timeout,
+            run_transfer(make_receive(std::move(socket), std::move(file), handler->options().data_stall_timeout,
                                       transfer_done()));
         } catch (const std::system_error&) {
             std::error_code ignored;

@@ -89,9 +89,8 @@ private:
 
 class BufferedReceive : public TransferBase, public std::enable_shared_from_this<BufferedReceive> {
 public:
-    BufferedReceive(tcp::socket s, File f, bool crlf, std::chrono::milliseconds stall, TransferDone d)
-        : TransferBase(std::move(s), stall, std::move(d)), file(std::move(f)), crlf_to_lf(crlf),
-          buffer(TRANSFER_BUFFER) {}
+    BufferedReceive(tcp::socket s, File f, std::chrono::milliseconds stall, TransferDone d)
+        : TransferBase(std::move(s), stall, std::move(d)), file(std::move(f)), buffer(TRANSFER_BUFFER) {}
 
     void start() override {
         progress(shared_from_this());
@@ -107,7 +106,6 @@ private:
             try {
                 if (n > 0) self->store(n);
                 if (ec == asio::error::eof) {
-                    if (self->pending_cr) self->file.write_all("\r", 1);
                     self->finish(TransferEnd::COMPLETE, {});
                     return;
                 }
@@ -126,34 +124,10 @@ private:
 
     void store(std::size_t n) {
         moved += n;
-        if (!crlf_to_lf) {
-            file.write_all(buffer.data(), n);
-            return;
-        }
-        // CRLF becomes LF; a CR at the end of a buffer waits for the next byte.
-        std::size_t kept = 0;
-        std::size_t i = 0;
-        if (pending_cr) {
-            if (buffer[0] != '\n') file.write_all("\r", 1);
-            pending_cr = false;
-        }
-        for (; i < n; ++i) {
-            char c = buffer[i];
-            if (c == '\r') {
-                if (i + 1 == n) {
-                    pending_cr = true;
-                    continue;
-                }
-                if (buffer[i + 1] == '\n') continue;
-            }
-            buffer[kept++] = c;
-        }
-        file.write_all(buffer.data(), kept);
+        file.write_all(buffer.data(), n);
     }
 
     File file;
-    bool crlf_to_lf;
-    bool pending_cr = false;
     std::vector<char> buffer;
 };
 
@@ -165,10 +139,9 @@ std::shared_ptr<Transfer> make_send(tcp::socket socket, Source source, bool lf_t
                                           std::move(done));
 }
 
-std::shared_ptr<Transfer> make_buffered_receive(tcp::socket socket, File file, bool crlf_to_lf,
+std::shared_ptr<Transfer> make_buffered_receive(tcp::socket socket, File file,
                                                 std::chrono::milliseconds stall_timeout, TransferDone done) {
-    return std::make_shared<BufferedReceive>(std::move(socket), std::move(file), crlf_to_lf, stall_timeout,
-                                             std::move(done));
+    return std::make_shared<BufferedReceive>(std::move(socket), std::move(file), stall_timeout, std::move(done));
 }
 
 }  // namespace ftp

@@ -44,14 +44,14 @@ using Source = std::function<std::size_t(char* data, std::size_t size)>;
 std::shared_ptr<Transfer> make_send(asio::ip::tcp::socket socket, Source source, bool lf_to_crlf,
                                     std::chrono::milliseconds stall_timeout, TransferDone done);
 
-// Receives until the client closes, writing into the file. `ascii`: the data comes as
-// NVT-ASCII (CRLF line ends), stored with the line ends of this system. On Linux
-// binary data moves from socket to file inside the kernel (splice).
-std::shared_ptr<Transfer> make_receive(asio::ip::tcp::socket socket, File file, bool ascii,
+// Receives until the client closes, writing into the file byte for byte, in ASCII mode
+// too: a scanner that never sends TYPE I must not have the CR LF pairs inside its PDF
+// rewritten. On Linux the data moves from socket to file inside the kernel (splice).
+std::shared_ptr<Transfer> make_receive(asio::ip::tcp::socket socket, File file,
                                        std::chrono::milliseconds stall_timeout, TransferDone done);
 
 // The portable receiver behind make_receive: read into a buffer, write it out.
-std::shared_ptr<Transfer> make_buffered_receive(asio::ip::tcp::socket socket, File file, bool crlf_to_lf,
+std::shared_ptr<Transfer> make_buffered_receive(asio::ip::tcp::socket socket, File file,
                                                 std::chrono::milliseconds stall_timeout, TransferDone done);
 
 // Common ending of every transfer: the stall timer and the one call of Done.

@@ -96,13 +96,14 @@ TEST_F(Protocol, NamesWindowsCannotHoldAreRefusedThere) {
     }
 }
 
-TEST_F(Protocol, AsciiUploadsGetTheLineEndsOfThisSystem) {
+TEST_F(Protocol, AsciiUploadsAreStoredByteForByte) {
     start(RECEIVING);
     Client client(port());
     client.login();
     ASSERT_EQ(200, client.command("TYPE A").code);
     ASSERT_EQ(226, client.upload("STOR notes.txt", "one\r\ntwo\r\nbare\rcr\r\n").code);
-    EXPECT_EQ(WINDOWS ? "one\r\ntwo\r\nbare\rcr\r\n" : "one\ntwo\nbare\rcr\n", read_file(home / "notes.txt"));
+    // A scanner that leaves the default type must still get its PDF stored unchanged.
+    EXPECT_EQ("one\r\ntwo\r\nbare\rcr\r\n", read_file(home / "notes.txt"));
 }
 
 TEST_F(Protocol, BrokenAndOverlongLinesAreRefused) {

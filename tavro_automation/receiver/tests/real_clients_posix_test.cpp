@@ -110,7 +110,8 @@ TEST_F(RealClients, FtplibBinaryAsciiAndKoreanNames) {
 
     write_file(local, "first line\nsecond line\n\nlast\n");
     EXPECT_EQ("226 Transfer complete.", ftplib({"ascii", local.string(), "notes.txt"})["reply"]);
-    EXPECT_EQ("first line\nsecond line\n\nlast\n", read_file(folder / "notes.txt"));
+    // ftplib sends text as CR LF lines; they are stored as sent.
+    EXPECT_EQ("first line\r\nsecond line\r\n\r\nlast\r\n", read_file(folder / "notes.txt"));
 
     EXPECT_EQ("226 Transfer complete.", ftplib({"cp949", "스캔 문서.pdf"})["reply"]);
     EXPECT_TRUE(fs::exists(folder / "스캔 문서.pdf"));
