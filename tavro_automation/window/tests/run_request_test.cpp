@@ -192,7 +192,11 @@ TEST_F(RunRequestTest, MissingRequiredValuesWarnAndBlankOrEmptyOptionalOnesDoNot
             EXPECT_TRUE(same_dialog(dialogs()[0], ShownDialog::Kind::Warning, MISSING_TITLE, MISSING_TEXT));
         } else {
             EXPECT_EQ(ShownDialog::Kind::Question, dialogs()[0].kind);
-            EXPECT_EQ("'" + a.vars.get("entry_name") + "' 주소록을 추가하시겠습니까?", dialogs()[0].text);
+            // Built step by step: GCC 12 warns wrongly (-Wrestrict) on "literal" + string here.
+            std::string question = "'";
+            question += a.vars.get("entry_name");
+            question += "' 주소록을 추가하시겠습니까?";
+            EXPECT_EQ(question, dialogs()[0].text);
         }
         EXPECT_TRUE(visit->taken().empty());
         EXPECT_TRUE(operation_buttons_enabled());
