@@ -61,7 +61,7 @@ std::string frameset_page() {
            " 웹 관리</title></head>\n"
            "<frameset rows=\"44,*\" frameborder=\"0\" border=\"0\">\n"
            "<frame name=\"header\" src=\"/header\" title=\"머리글 영역\" scrolling=\"no\" noresize>\n"
-           "<frame name=\"work\" src=\"/work/\" title=\"작업 영역\">\n"
+           "<frame name=\"work\" src=\"/admin/\" title=\"작업 영역\">\n"
            "</frameset></html>\n";
 }
 
@@ -88,8 +88,8 @@ std::string login_page(const std::string& message, const DeviceOptions& options)
 std::string work_home_page(bool logged_in, const DeviceOptions& options) {
     std::string body = "<h1>장치 상태</h1>\n<p>상태: 대기 중 · 용지: A4 보통지</p>\n";
     if (logged_in)
-        body += "<ul class=\"menu content\"><li><a href=\"/work/device\">장치 관리</a></li>"
-                "<li><a href=\"/work/jobs\">작업 목록</a></li></ul>";
+        body += "<ul class=\"menu content\"><li><a href=\"/admin/device\">장치 관리</a></li>"
+                "<li><a href=\"/admin/jobs\">작업 목록</a></li></ul>";
     else
         body += "<p>관리 기능을 사용하려면 머리글의 로그인을 누르십시오.</p>";
     return device_document("장치 상태", body, options.delay_ms);
@@ -98,9 +98,9 @@ std::string work_home_page(bool logged_in, const DeviceOptions& options) {
 std::string device_menu_page(const DeviceOptions& options) {
     return device_document("장치 관리",
                            "<h1>장치 관리</h1>\n<ul class=\"menu content\">"
-                           "<li><a href=\"/work/addressbook\">주소록</a></li>"
-                           "<li><a href=\"/work/jobs\">작업 목록</a></li>"
-                           "<li><a href=\"/work/\">처음으로</a></li></ul>",
+                           "<li><a href=\"/admin/addressbook\">주소록</a></li>"
+                           "<li><a href=\"/admin/jobs\">작업 목록</a></li>"
+                           "<li><a href=\"/admin/\">처음으로</a></li></ul>",
                            options.delay_ms);
 }
 
@@ -121,10 +121,10 @@ std::string address_book_page(const std::vector<AddressBookEntry>& entries, cons
     }
     const std::string body =
         "<h1>주소록</h1>\n<div class=\"content\">\n<ul class=\"toolbar\">"
-        "<li><a href=\"/work/entry/new\">사용자 추가</a></li>"
+        "<li><a href=\"/admin/entry/new\">사용자 추가</a></li>"
         "<li><a href=\"#\" id=\"modify-selected\">변경</a></li>"
         "<li id=\"delete-selected\">삭제</li></ul>\n"
-        "<form id=\"delete-form\" method=\"post\" action=\"/work/addressbook/delete\"></form>\n"
+        "<form id=\"delete-form\" method=\"post\" action=\"/admin/addressbook/delete\"></form>\n"
         "<table class=\"list\" id=\"address-list\">\n<thead><tr><td>선택</td><td></td>"
         "<th scope=\"row\" class=\"sortable\" id=\"sort-name\">이름</th><th scope=\"col\">종류</th>"
         "<th scope=\"col\">수신처</th></tr></thead>\n<tbody>\n" +
@@ -150,7 +150,7 @@ body.addEventListener('click', event => {
   } else if (event.target.matches('img.select')) {
     row.querySelector('input[type=checkbox]').checked = true;
   } else if (event.target.matches('img.detail')) {
-    location.href = '/work/entry/view?id=' + row.dataset.id;
+    location.href = '/admin/entry/view?id=' + row.dataset.id;
   }
 });
 document.getElementById('modify-selected').addEventListener('click', event => {
@@ -160,7 +160,7 @@ document.getElementById('modify-selected').addEventListener('click', event => {
     alert(chosen.length ? '변경할 항목을 하나만 선택하십시오.' : '변경할 항목을 선택하십시오.');
     return;
   }
-  location.href = '/work/entry/edit?id=' + chosen[0].dataset.id;
+  location.href = '/admin/entry/edit?id=' + chosen[0].dataset.id;
 });
 document.getElementById('delete-selected').addEventListener('click', () => {
   const chosen = ticked();
@@ -182,13 +182,13 @@ std::string entry_detail_page(const AddressBookEntry& entry, const DeviceOptions
     return device_document("상세",
                            "<h1>항목 상세</h1>\n<p>이름: " + escape_html(entry.name) + "</p><p>종류: " +
                                kind_text(entry.kind) + "</p><p>수신처: " + escape_html(destination_text(entry)) +
-                               "</p>\n<p class=\"content\"><a href=\"/work/addressbook\">주소록으로</a></p>",
+                               "</p>\n<p class=\"content\"><a href=\"/admin/addressbook\">주소록으로</a></p>",
                            options.delay_ms);
 }
 
 std::string add_wizard_page(const DeviceOptions& options) {
     const std::string body =
-        "<h1>사용자 추가</h1>\n<form id=\"entry-form\" method=\"post\" action=\"/work/entry\" class=\"content\">\n"
+        "<h1>사용자 추가</h1>\n<form id=\"entry-form\" method=\"post\" action=\"/admin/entry\" class=\"content\">\n"
         "<section id=\"form_STEP\" class=\"step\">\n" + kind_choices("", false) +
         "<div class=\"buttons\"><input type=\"button\" value=\"취소\" data-go=\"cancel\">"
         "<input type=\"button\" value=\"다음으로 이동\" data-go=\"form_NAME\"></div></section>\n"
@@ -243,7 +243,7 @@ for (const button of form.querySelectorAll('input[data-go]')) {
   button.addEventListener('click', () => {
     const current = button.closest('section').id;
     const target = button.dataset.go;
-    if (target === 'cancel') { location.href = '/work/addressbook'; return; }
+    if (target === 'cancel') { location.href = '/admin/addressbook'; return; }
     const forward = [...form.querySelectorAll('section.step')].findIndex(s => s.id === target) >
                     [...form.querySelectorAll('section.step')].findIndex(s => s.id === current);
     const problem = forward ? check(current) : '';
@@ -258,17 +258,17 @@ for (const button of form.querySelectorAll('input[data-go]')) {
 std::string modify_kind_page(const AddressBookEntry& entry, const DeviceOptions& options) {
     const std::string body =
         "<h1>사용자 변경: " + escape_html(entry.name) + "</h1>\n"
-        "<form method=\"post\" action=\"/work/entry/edit\" class=\"content\">\n"
+        "<form method=\"post\" action=\"/admin/entry/edit\" class=\"content\">\n"
         "<input type=\"hidden\" name=\"id\" value=\"" + std::to_string(entry.id) + "\">"
         "<input type=\"hidden\" name=\"step\" value=\"folder\">\n"
         "<section id=\"form_STEP\">\n" + kind_choices(entry.kind, true) +
-        "<div class=\"buttons\"><input type=\"button\" value=\"취소\" onclick=\"location.href='/work/addressbook'\">"
+        "<div class=\"buttons\"><input type=\"button\" value=\"취소\" onclick=\"location.href='/admin/addressbook'\">"
         "<input type=\"submit\" value=\"다음으로 이동\"></div></section>\n</form>";
     return device_document("사용자 변경", body, options.delay_ms);
 }
 
 std::string modify_folder_page(const AddressBookEntry& entry, const DeviceOptions& options) {
-    const std::string action = options.confirm_on_top ? "/entry-confirm\" target=\"_top" : "/work/entry/edit";
+    const std::string action = options.confirm_on_top ? "/entry-confirm\" target=\"_top" : "/admin/entry/edit";
     const std::string body =
         "<h1>사용자 변경: " + escape_html(entry.name) + "</h1>\n"
         "<form id=\"folder-form\" method=\"post\" action=\"" + action + "\" class=\"content\">\n"
@@ -279,7 +279,7 @@ std::string modify_folder_page(const AddressBookEntry& entry, const DeviceOption
         field("서버 이름", text_input("folderServerNameIn", entry.server)) +
         field("로그인 사용자 이름", text_input("folderAuthUserNameIn", entry.user)) +
         "<p>비밀번호는 이 화면에서 바꾸지 않습니다.</p>\n"
-        "<div class=\"buttons\"><input type=\"button\" value=\"취소\" onclick=\"location.href='/work/addressbook'\">"
+        "<div class=\"buttons\"><input type=\"button\" value=\"취소\" onclick=\"location.href='/admin/addressbook'\">"
         "<input type=\"button\" value=\"다음으로 이동\" id=\"folder-next\"></div></section>\n</form>";
     const std::string script = std::string("const MODIFY_ALERT = ") + (options.modify_alert ? "true" : "false") +
                                ";\n" + R"JS(
@@ -293,7 +293,7 @@ document.getElementById('folder-next').addEventListener('click', () => {
 
 std::string modify_confirm_page(const AddressBookEntry& entry, const FolderDraft& draft, bool on_top_level,
                                 const DeviceOptions& options) {
-    const std::string action = on_top_level ? "/entry-save" : "/work/entry/edit";
+    const std::string action = on_top_level ? "/entry-save" : "/admin/entry/edit";
     const std::string body =
         "<h1>사용자 변경: " + escape_html(entry.name) + "</h1>\n"
         "<form method=\"post\" action=\"" + action + "\" class=\"content\">\n"

@@ -130,45 +130,45 @@ void DeviceServer::add_routes() {
         redirect(response, "/");
     });
 
-    s.Get("/work/", [=, this](const httplib::Request& request, httplib::Response& response) {
+    s.Get("/admin/", [=, this](const httplib::Request& request, httplib::Response& response) {
         page(response, work_home_page(logged_in(request), options));
     });
-    s.Get("/work/device", [=, this](const httplib::Request& request, httplib::Response& response) {
-        if (!logged_in(request)) return redirect(response, "/work/");
+    s.Get("/admin/device", [=, this](const httplib::Request& request, httplib::Response& response) {
+        if (!logged_in(request)) return redirect(response, "/admin/");
         page(response, device_menu_page(options));
     });
-    s.Get("/work/jobs", [=, this](const httplib::Request& request, httplib::Response& response) {
-        if (!logged_in(request)) return redirect(response, "/work/");
-        page(response, message_page("작업 목록", "진행 중인 작업이 없습니다.", "/work/", "처음으로", options));
+    s.Get("/admin/jobs", [=, this](const httplib::Request& request, httplib::Response& response) {
+        if (!logged_in(request)) return redirect(response, "/admin/");
+        page(response, message_page("작업 목록", "진행 중인 작업이 없습니다.", "/admin/", "처음으로", options));
     });
-    s.Get("/work/addressbook", [=, this](const httplib::Request& request, httplib::Response& response) {
-        if (!logged_in(request)) return redirect(response, "/work/");
+    s.Get("/admin/addressbook", [=, this](const httplib::Request& request, httplib::Response& response) {
+        if (!logged_in(request)) return redirect(response, "/admin/");
         page(response, address_book_page(book.entries(), options));
     });
-    s.Post("/work/addressbook/delete", [=, this](const httplib::Request& request, httplib::Response& response) {
-        if (!logged_in(request)) return redirect(response, "/work/");
+    s.Post("/admin/addressbook/delete", [=, this](const httplib::Request& request, httplib::Response& response) {
+        if (!logged_in(request)) return redirect(response, "/admin/");
         std::vector<int> ids;
         const auto count = request.get_param_value_count("entry");
         for (std::size_t i = 0; i < count; ++i)
             if (auto id = parse_id(request.get_param_value("entry", i))) ids.push_back(*id);
         book.remove(ids);
-        redirect(response, "/work/addressbook");
+        redirect(response, "/admin/addressbook");
     });
-    s.Get("/work/entry/view", [=, this](const httplib::Request& request, httplib::Response& response) {
-        if (!logged_in(request)) return redirect(response, "/work/");
+    s.Get("/admin/entry/view", [=, this](const httplib::Request& request, httplib::Response& response) {
+        if (!logged_in(request)) return redirect(response, "/admin/");
         const auto id = parse_id(request.get_param_value("id"));
         const auto entry = id ? book.find(*id) : std::nullopt;
-        if (!entry) return redirect(response, "/work/addressbook");
+        if (!entry) return redirect(response, "/admin/addressbook");
         page(response, entry_detail_page(*entry, options));
     });
 
     // Adding: the wizard runs in the page; its last "확인" posts the whole form.
-    s.Get("/work/entry/new", [=, this](const httplib::Request& request, httplib::Response& response) {
-        if (!logged_in(request)) return redirect(response, "/work/");
+    s.Get("/admin/entry/new", [=, this](const httplib::Request& request, httplib::Response& response) {
+        if (!logged_in(request)) return redirect(response, "/admin/");
         page(response, add_wizard_page(options));
     });
-    s.Post("/work/entry", [=, this](const httplib::Request& request, httplib::Response& response) {
-        if (!logged_in(request)) return redirect(response, "/work/");
+    s.Post("/admin/entry", [=, this](const httplib::Request& request, httplib::Response& response) {
+        if (!logged_in(request)) return redirect(response, "/admin/");
         AddressBookEntry entry;
         entry.name = request.get_param_value("entryNameIn");
         entry.kind = request.get_param_value("kind");
@@ -178,7 +178,7 @@ void DeviceServer::add_routes() {
         entry.user = request.get_param_value("folderAuthUserNameIn");
         entry.password = request.get_param_value("wk_folderPasswordIn");
         const auto back = [&](const std::string& why) {
-            page(response, message_page("등록 실패", why, "/work/addressbook", "주소록으로", options));
+            page(response, message_page("등록 실패", why, "/admin/addressbook", "주소록으로", options));
         };
         if (entry.kind != "folder") return back("폴더 수신처만 등록할 수 있습니다.");
         if (entry.name.empty()) return back("이름이 없습니다.");
@@ -186,23 +186,23 @@ void DeviceServer::add_routes() {
         if (entry.password != request.get_param_value("wk_folderPasswordConfirmIn"))
             return back("비밀번호가 일치하지 않습니다.");
         book.add(entry);
-        redirect(response, "/work/addressbook");
+        redirect(response, "/admin/addressbook");
     });
 
     // Modifying: one page per step, carried by the server.
-    s.Get("/work/entry/edit", [=, this](const httplib::Request& request, httplib::Response& response) {
-        if (!logged_in(request)) return redirect(response, "/work/");
+    s.Get("/admin/entry/edit", [=, this](const httplib::Request& request, httplib::Response& response) {
+        if (!logged_in(request)) return redirect(response, "/admin/");
         const auto id = parse_id(request.get_param_value("id"));
         const auto entry = id ? book.find(*id) : std::nullopt;
-        if (!entry) return redirect(response, "/work/addressbook");
+        if (!entry) return redirect(response, "/admin/addressbook");
         page(response, modify_kind_page(*entry, options));
     });
     auto modify_step = [=, this](const httplib::Request& request, httplib::Response& response, bool on_top) {
-        const std::string home = on_top ? "/" : "/work/";
+        const std::string home = on_top ? "/" : "/admin/";
         if (!logged_in(request)) return redirect(response, home);
         const auto id = parse_id(request.get_param_value("id"));
         auto entry = id ? book.find(*id) : std::nullopt;
-        if (!entry) return redirect(response, on_top ? "/" : "/work/addressbook");
+        if (!entry) return redirect(response, on_top ? "/" : "/admin/addressbook");
         const std::string step = request.get_param_value("step");
         FolderDraft draft{entry->id, request.get_param_value("folderPortNoIn"),
                           request.get_param_value("folderServerNameIn"),
@@ -216,12 +216,12 @@ void DeviceServer::add_routes() {
             entry->server = draft.server;
             entry->user = draft.user;
             book.replace(*entry);
-            redirect(response, on_top ? "/" : "/work/addressbook");
+            redirect(response, on_top ? "/" : "/admin/addressbook");
         } else {
             response.status = 400;
         }
     };
-    s.Post("/work/entry/edit", [=](const httplib::Request& request, httplib::Response& response) {
+    s.Post("/admin/entry/edit", [=](const httplib::Request& request, httplib::Response& response) {
         modify_step(request, response, false);
     });
     s.Post("/entry-confirm", [=](const httplib::Request& request, httplib::Response& response) {

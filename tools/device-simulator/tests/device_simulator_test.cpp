@@ -61,7 +61,7 @@ TEST(DeviceSimulator, WorkPagesNeedTheAdministratorsLogin) {
     SimulatedDevice device(seed({{{"name", "<b>스캔&PC</b>"}}}));
     httplib::Client client("127.0.0.1", device.port());
 
-    const auto anonymous = client.Get("/work/addressbook");
+    const auto anonymous = client.Get("/admin/addressbook");
     ASSERT_TRUE(anonymous);
     EXPECT_EQ(anonymous->status, 303);
 
@@ -73,7 +73,7 @@ TEST(DeviceSimulator, WorkPagesNeedTheAdministratorsLogin) {
     ASSERT_TRUE(accepted);
     ASSERT_EQ(accepted->status, 303);
     const std::string cookie = accepted->get_header_value("Set-Cookie");
-    const auto book = client.Get("/work/addressbook", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+    const auto book = client.Get("/admin/addressbook", {{"Cookie", cookie.substr(0, cookie.find(';'))}});
     ASSERT_TRUE(book);
     EXPECT_EQ(book->status, 200);
     EXPECT_NE(book->body.find("&lt;b&gt;스캔&amp;PC&lt;/b&gt;"), std::string::npos) << "names are shown as text";
@@ -133,7 +133,7 @@ TEST(DeviceSimulator, ResetBringsBackTheSeed) {
     httplib::Client client("127.0.0.1", device.port());
     const auto login = client.Post("/login", httplib::Params{{"userid_work", "admin"}, {"password_work", ADMIN_PASSWORD}});
     const std::string cookie = login->get_header_value("Set-Cookie");
-    client.Post("/work/addressbook/delete", {{"Cookie", cookie.substr(0, cookie.find(';'))}}, "entry=1",
+    client.Post("/admin/addressbook/delete", {{"Cookie", cookie.substr(0, cookie.find(';'))}}, "entry=1",
                 "application/x-www-form-urlencoded");
     EXPECT_EQ(device.state()["entries"].size(), 0u);
 
