@@ -10,6 +10,8 @@ if(WIN32)
   add_compile_options(-municode)
   # One self-contained .exe per program: no libstdc++, libgcc or winpthread DLLs beside it.
   add_link_options(-municode -static -static-libgcc -static-libstdc++)
+  # Release programs ship without symbols: half the size of each .exe.
+  add_link_options($<$<CONFIG:Release>:-s>)
   set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 endif()
 
