@@ -8,21 +8,6 @@ using namespace browser_test;
 using browser::Role;
 using namespace std::chrono_literals;
 
-namespace {
-
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const browser::Error& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-}  // namespace
-
 // Each page holds a button that cannot be clicked at first; a script mends it after 300 ms
 // when the page is opened with ?mend. Without it the click times out naming what it saw.
 struct Unclickable {

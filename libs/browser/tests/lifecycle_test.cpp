@@ -17,17 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const browser::Error& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // Live processes (not zombies waiting for init) in the browser's process group; the
 // browser starts one of its own. Killed helpers take a moment to die, so this waits a little.
 int processes_in_group(int group) {

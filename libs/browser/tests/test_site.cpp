@@ -64,4 +64,13 @@ std::string html(const std::string& body, const std::string& head) {
     return "<!doctype html><html><head><meta charset=\"utf-8\">" + head + "</head><body>" + body + "</body></html>";
 }
 
+std::string error_of(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const browser::Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
 }  // namespace browser_test

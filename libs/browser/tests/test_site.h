@@ -50,4 +50,9 @@ struct Session {
 // Wraps a body in a minimal HTML document (UTF-8).
 std::string html(const std::string& body, const std::string& head = {});
 
+// The text of the browser::Error the action throws, or "no error".
+std::string error_of(const std::function<void()>& action);
+
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 }  // namespace browser_test
