@@ -7,14 +7,11 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <signal.h>
-#endif
+#include "testing/process_alive.h"
 
 namespace {
+
+using testing_support::process_alive;
 
 using namespace std::chrono_literals;
 
@@ -24,17 +21,6 @@ platform::ProcessOptions within(std::chrono::milliseconds limit) {
     return options;
 }
 
-bool process_alive(long pid) {
-#ifdef _WIN32
-    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (!h) return false;
-    bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-    CloseHandle(h);
-    return alive;
-#else
-    return ::kill(static_cast<pid_t>(pid), 0) == 0;
-#endif
-}
 
 TEST(Process, PassesEveryArgumentUnchangedAndCapturesBothStreams) {
     const std::vector<std::string> args = {

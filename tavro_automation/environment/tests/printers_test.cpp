@@ -8,15 +8,17 @@
 #include "environment/local_address.h"
 #include "environment/printers.h"
 #include "platform/paths.h"
+#include "testing/process_alive.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <signal.h>
 #include <stdlib.h>
 #endif
 
 namespace {
+
+using testing_support::process_alive;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -30,17 +32,6 @@ void set_variable(const std::string& name, const std::string& value) {
 #endif
 }
 
-bool process_alive(long pid) {
-#ifdef _WIN32
-    HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (!h) return false;
-    bool alive = WaitForSingleObject(h, 0) == WAIT_TIMEOUT;
-    CloseHandle(h);
-    return alive;
-#else
-    return ::kill(static_cast<pid_t>(pid), 0) == 0;
-#endif
-}
 
 // Puts the PowerShell stand-in first on the search path, with a reply file.
 class PowerShellStandIn : public ::testing::Test {
