@@ -137,6 +137,9 @@ TEST_F(ShellTest, EveryActivationConnectionShowsTheWindowWhateverItCarries) {
 
 TEST_F(ShellTest, ActivationPortTakenByAnotherProgramLeavesTheChannelOffAndTheRestWorking) {
     LoopbackListener other_program(0, 2);
+    // Picked again while the other program holds its port: the system may hand out the
+    // port that SetUp found free to the other program, and the receiver needs its own.
+    ftp_port = free_port();
     start(other_program.port());
     EXPECT_EQ(nullptr, app->activation_socket);
     EXPECT_TRUE(app->ftp_server != nullptr) << "the receiver starts as usual";
