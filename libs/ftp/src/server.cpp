@@ -83,6 +83,9 @@ void Server::State::take(tcp::socket socket) {
         refuse(std::move(socket), "421 Too many connections from your address; try again later.\r\n");
         return;
     }
+    // Replies are small and each waits for the client: Nagle's algorithm would hold a
+    // reply until the client's delayed acknowledgement of the one before (about 40 ms).
+    socket.set_option(tcp::no_delay(true), ec);
     ++total;
     ++per_address[address];
     std::uint64_t id = next_id++;
