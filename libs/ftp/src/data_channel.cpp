@@ -45,6 +45,10 @@ void DataChannel::accept_next() {
         if (self->closed) return;
         if (ec) {
             if (ec == asio::error::operation_aborted) return;
+            // Out of descriptors, say: this transfer fails (425), the listener is closed.
+            self->failure = ec;
+            std::error_code ignored;
+            self->acceptor.close(ignored);
             self->deliver(ec);
             return;
         }
@@ -64,8 +68,8 @@ void DataChannel::accept_next() {
 
 void DataChannel::connect(std::chrono::milliseconds deadline, Ready ready) {
     waiter = std::move(ready);
-    if (closed) {
-        deliver(asio::error::operation_aborted);
+    if (closed || failure) {
+        deliver(closed ? std::error_code(asio::error::operation_aborted) : failure);
         return;
     }
     if (connected) {

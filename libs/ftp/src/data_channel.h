@@ -49,6 +49,7 @@ private:
     asio::ip::address allowed_peer;
     asio::ip::address local_address;
     std::optional<asio::ip::tcp::endpoint> target;
+    std::error_code failure;  // accepting failed before anyone waited
     bool connected = false;
     bool closed = false;
     Ready waiter;

@@ -20,16 +20,31 @@ bool runs_during_transfer(const std::string& line) {
 Session::Session(asio::io_context& io_context, tcp::socket socket, std::shared_ptr<const ControlHandler> h,
                  std::function<void()> end)
     : io(io_context), control(std::move(socket)), handler(std::move(h)), on_end(std::move(end)), input(MAX_COMMAND_LINE),
-      idle_timer(control.get_executor()) {}
+      idle_timer(control.get_executor()), login_timer(control.get_executor()) {}
 
 Session::~Session() {
+    // A data listener lives no longer than its session, however the session ends.
+    if (connecting) connecting->close();
+    if (data) data->close();
     if (on_end) on_end();
 }
 
 void Session::start() {
     reply(220, handler->options().greeting);
     arm_idle_timer();
+    arm_login_timer();
     read_next();
+}
+
+// Set once, when the connection is made: nothing but a login stops it.
+void Session::arm_login_timer() {
+    login_timer.expires_after(handler->options().login_timeout);
+    login_timer.async_wait([weak = weak_from_this()](std::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->closed || self->user) return;
+        self->reply(421, "Login timeout.");
+        self->close_after_reply();
+    });
 }
 
 void Session::close() {
@@ -37,6 +52,7 @@ void Session::close() {
     closed = true;
     std::error_code ignored;
     idle_timer.cancel();
+    login_timer.cancel();
     if (transfer) {
         auto t = std::move(transfer);
         t->abort();
@@ -74,8 +90,9 @@ void Session::read_next() {
         }
         if (ec) {
             // A client that hangs up during an upload still gets what it sent stored:
-            // the transfer runs to its end, then the session closes.
-            if (self->busy) {
+            // the transfer runs to its end, then the session closes. One that hangs up
+            // before its data connection came has nothing in flight: it ends now.
+            if (self->transfer) {
                 self->closing = true;
                 return;
             }
@@ -232,8 +249,10 @@ void Session::begin_transfer(std::string_view opening, std::function<void(tcp::s
 }
 
 TransferDone Session::transfer_done() {
-    return [weak = weak_from_this()](TransferEnd end, std::uint64_t, const std::string& detail) {
-        if (auto self = weak.lock()) self->end_transfer(end, detail);
+    // The transfer holds its session until it ends, so the session's slot stays taken
+    // while its data still moves.
+    return [self = shared_from_this()](TransferEnd end, std::uint64_t, const std::string& detail) {
+        self->end_transfer(end, detail);
     };
 }
 

@@ -46,6 +46,7 @@ private:
     void execute(const std::string& line);
     void drain_queue();
     void arm_idle_timer();
+    void arm_login_timer();
 
     void reply(int code, std::string_view text);
     void reply_lines(int code, const std::vector<std::string>& lines);  // multi-line reply
@@ -119,6 +120,7 @@ private:
     std::function<void()> on_end;
     asio::streambuf input;
     asio::steady_timer idle_timer;
+    asio::steady_timer login_timer;
     std::deque<std::string> outbox;
     bool writing = false;
     bool closing = false;

@@ -9,6 +9,7 @@
 #include "local_files.h"
 #include "platform/paths.h"
 #include "session.h"
+#include "upload_names.h"
 
 namespace ftp {
 
@@ -133,6 +134,7 @@ void Session::cmd_pass(const std::string& arg) {
         return;
     }
     user = found;
+    login_timer.cancel();
     home = found->home;
     cwd = "/";
     reply(230, "Login successful.");
@@ -417,6 +419,7 @@ std::optional<std::string> Session::directory_listing(const ResolvedPath& dir, b
     std::vector<EntryInfo> entries;
     for (fs::directory_iterator it(dir.real, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = utf8_name(it->path());
+        if (is_hidden_upload_name(name)) continue;  // an upload still arriving
         // Links are shown only when they lead to something inside the home.
         auto inside = resolve_in_home(home, dir.virtual_path, name);
         if (!inside) continue;

@@ -267,6 +267,28 @@ TEST_F(Protocol, IdleControlConnectionTimesOut) {
     EXPECT_TRUE(client.closed_by_server());
 }
 
+TEST_F(Protocol, LoginMustComeWithinItsLimitWhateverIsSentBefore) {
+    ftp::HandlerOptions options;
+    options.login_timeout = 400ms;
+    start(RECEIVING, options);
+    Client idle(port());
+    Client chatty(port());
+    Client prompt(port());
+    prompt.login();
+    auto started = std::chrono::steady_clock::now();
+    int answered = 0;
+    while (std::chrono::steady_clock::now() - started < 1s) {
+        if (chatty.command("NOOP").code != 200) break;  // commands before login do not extend it
+        ++answered;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_LT(answered, 8);
+    EXPECT_EQ(421, idle.read_reply().code);
+    EXPECT_TRUE(idle.closed_by_server());
+    EXPECT_TRUE(chatty.closed_by_server());
+    EXPECT_EQ(200, prompt.command("NOOP").code) << "a logged-in session keeps the idle limit";
+}
+
 TEST_F(Protocol, UsersWithMoreRightsCanDoWhatTheirRightsSay) {
     ftp_test::write_file(home / "old.txt", "old\n");
     start(RECEIVING | Right::RETRIEVE | Right::APPEND | Right::REMOVE | Right::RENAME | Right::MAKE_DIRECTORY);

@@ -12,10 +12,14 @@ namespace ftp {
 
 struct HandlerOptions {
     std::string greeting = "FTP server ready.";
+    // A connection not logged in this long after it was made is closed with 421,
+    // whatever it sent meanwhile.
+    std::chrono::milliseconds login_timeout = std::chrono::seconds(30);
     // A control connection without a command for this long is closed with 421.
     std::chrono::milliseconds idle_timeout = std::chrono::minutes(5);
-    // How long a transfer waits for its data connection to be made.
-    std::chrono::milliseconds data_connect_timeout = std::chrono::minutes(1);
+    // How long a transfer waits for its data connection to be made (plenty on a LAN;
+    // the passive listener is closed when it passes).
+    std::chrono::milliseconds data_connect_timeout = std::chrono::seconds(15);
     // A data connection that moves no byte for this long is dropped (426).
     std::chrono::milliseconds data_stall_timeout = std::chrono::minutes(5);
 };

@@ -41,6 +41,8 @@ public:
     asio::ip::tcp::socket open_passive();
 
     asio::io_context& context() { return io; }
+    // The control connection itself (for tests that break it).
+    asio::ip::tcp::socket& control_socket() { return socket; }
     std::chrono::milliseconds timeout;
 
 private:

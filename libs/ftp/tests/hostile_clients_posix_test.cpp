@@ -1,0 +1,125 @@
+// Clients that try to wear the server down, against a server in a child process of its
+// own: there it can run short of descriptors, or be killed by a signal, without taking
+// the test with it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ftp/server.h"
+#include "ftp_test_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ftp_test::Client;
+
+const ftp::Rights RECEIVING = ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE;
+
+// A server on 127.0.0.1 in a forked child, ended by its pid.
+class ServerProcess {
+public:
+    // open_files: the child's descriptor limit (0: unchanged).
+    ServerProcess(const fs::path& home, ftp::HandlerOptions options, rlim_t open_files = 0) {
+        int ports[2];
+        if (::pipe(ports) != 0) throw std::runtime_error("pipe for the server's port");
+        child = ::fork();
+        if (child < 0) throw std::runtime_error("fork of the server");
+        if (child == 0) {
+            ::close(ports[0]);
+            serve_in_child(home, std::move(options), open_files, ports[1]);
+        }
+        ::close(ports[1]);
+        std::uint16_t port = 0;
+        if (::read(ports[0], &port, sizeof port) != sizeof port) port = 0;
+        ::close(ports[0]);
+        bound = port;
+    }
+    ~ServerProcess() {
+        if (child <= 0) return;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    std::uint16_t port() const { return bound; }
+    // Whether the child still runs (it is reaped when it has ended).
+    bool alive() {
+        if (child <= 0) return false;
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == 0) return true;
+        ended_by = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        child = -1;
+        return false;
+    }
+    int signal_that_ended_it() const { return ended_by; }
+
+private:
+    [[noreturn]] static void serve_in_child(const fs::path& home, ftp::HandlerOptions options, rlim_t open_files,
+                                            int report) {
+        try {
+            if (open_files != 0) {
+                rlimit limit{open_files, open_files};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            }
+            auto users = std::make_shared<ftp::UserTable>();
+            users->add_anonymous(home, RECEIVING);
+            ftp::Server server("127.0.0.1", 0, std::make_shared<ftp::ControlHandler>(users, options));
+            std::uint16_t port = server.port();
+            if (::write(report, &port, sizeof port) != sizeof port) ::_exit(3);
+            ::close(report);
+            server.serve(100ms);
+        } catch (...) {
+        }
+        ::_exit(2);
+    }
+
+    pid_t child = -1;
+    std::uint16_t bound = 0;
+    int ended_by = 0;
+};
+
+// Sends a reset instead of a clean close.
+void reset(asio::ip::tcp::socket& socket) {
+    std::error_code ignored;
+    socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    socket.close(ignored);
+}
+
+class HostileClients : public ::testing::Test {
+protected:
+    ftp_test::TempFolder temp;
+    fs::path home = temp.path();
+};
+
+TEST_F(HostileClients, PassiveStorAndResetLoopLeavesNoListenerBehind) {
+    // 64 descriptors: without a bound on the data listeners, the loop below uses them up.
+    ServerProcess server(home, {}, 64);
+    ASSERT_NE(0, server.port());
+    for (int round = 0; round < 150; ++round) {
+        try {
+            Client client(server.port(), "127.0.0.1", 2s);
+            client.login();
+            if (client.command("PASV").code != 227) continue;
+            client.command("STOR flood.bin");
+            // The control connection goes; the session and its listener must go with it.
+            asio::ip::tcp::socket& control = client.control_socket();
+            reset(control);
+        } catch (const std::exception&) {
+            // A server out of descriptors answers late or not at all; the honest client says it.
+        }
+    }
+    auto started = std::chrono::steady_clock::now();
+    Client honest(server.port(), "127.0.0.1", 3s);
+    honest.login();
+    EXPECT_EQ(226, honest.upload("STOR honest.pdf", "%PDF-1.4 whole").code);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_TRUE(server.alive());
+}
+
+}  // namespace
