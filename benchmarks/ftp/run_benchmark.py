@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
-"""Upload throughput, server CPU time, idle CPU and memory of our receiver
-(`tavroctl receive`) side by side with vsftpd and pyftpdlib, on loopback, in one run.
+"""Our receiver (`tavroctl receive`) side by side with vsftpd and pyftpdlib, on loopback,
+in one run: large uploads, many small uploads, listings, and how long another session
+waits for a NOOP reply while a big listing runs.
 
     benchmarks/ftp/run_benchmark.py [--tavroctl build/linux/tavroctl/tavroctl] [--runs 3]
+                                    [--only large,small,list,noop]
 
-Scenarios: one 1 GiB upload; ten concurrent 100 MiB uploads, each from its own
-127.0.0.x address (every server limits connections to 3 per address). The client is
-curl (passive mode, EPSV). Server CPU time is user + system time of the server process
-and its reaped children (vsftpd serves each session in a process of its own), read from
-/proc. The uploaded files go under --work (default /tmp) and are deleted after each run.
+Scenarios:
+- large: one 1 GiB upload; ten concurrent 100 MiB uploads, each from its own 127.0.0.x
+  address (every server limits connections to 3 per address); client curl (EPSV); and
+  the CPU of the idle server;
+- small: 1,000 uploads of 50 KB over one session, and 1,000 uploads each on a session of
+  its own (connect, login, EPSV, STOR, QUIT); client Python's ftplib;
+- list: LIST of a folder of 10 files and of one of 20,000 files over one session, ftplib;
+- noop: a second session sends NOOP after NOOP while curl lists the 20,000 files; the
+  longest wait for a reply.
+Server CPU time is user + system time of the server process and its reaped children
+(vsftpd serves each session in a process of its own), read from /proc. Rounds take turns
+between the servers; every figure is min / median / max over the rounds. The uploaded
+files go under --work (default /tmp) and are deleted after each round.
 """
 import argparse
+import ftplib
+import io
 import os
 import shutil
 import socket
@@ -47,12 +59,32 @@ def wait_for_port(port, process, what, deadline=10.0):
     raise RuntimeError(f"{what} did not accept connections on port {port} within {deadline} s")
 
 
-def cpu_seconds(pid):
-    """User + system time of the process and its reaped children."""
+def process_times(pid):
+    """(parent pid, user + system time of the process and its reaped children)."""
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     utime, stime, cutime, cstime = (int(x) for x in fields[11:15])
-    return (utime + stime + cutime + cstime) / TICK
+    return int(fields[1]), (utime + stime + cutime + cstime) / TICK
+
+
+def cpu_seconds(pid):
+    """CPU time of the process and all its descendants, running or reaped (vsftpd serves
+    each session in processes of its own, which count only once reaped otherwise)."""
+    times = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                times[int(entry)] = process_times(entry)
+            except (OSError, IndexError):
+                pass  # gone meanwhile
+    tree, grew = {pid}, True
+    while grew:
+        grew = False
+        for p, (parent, _) in times.items():
+            if parent in tree and p not in tree:
+                tree.add(p)
+                grew = True
+    return sum(times[p][1] for p in tree if p in times)
 
 
 def peak_rss_mib(pid):
@@ -171,79 +203,200 @@ def measure(server, source, count):
     wall = upload(server, source, names, ips)
     time.sleep(0.3)  # vsftpd reaps its session processes just after they end
     cpu = cpu_seconds(server.process.pid) - before
-    return {"mib_s": count * os.path.getsize(source) / MiB / wall, "cpu": cpu}
+    return {"value": count * os.path.getsize(source) / MiB / wall, "cpu": cpu}
+
+
+SMALL_SIZE = 50 * 1000
+LIST_SIZES = (10, 20000)
+
+
+def measure_small(server, count, fresh):
+    """`count` uploads of 50 KB, over one session or each on a session of its own."""
+    payload = os.urandom(SMALL_SIZE)
+    names = [f"small-{i:05d}.bin" for i in range(count)]
+    os.sync()
+    before = cpu_seconds(server.process.pid)
+    started = time.monotonic()
+    ftp = None
+    for n in names:
+        if ftp is None:
+            ftp = ftplib.FTP()
+            ftp.connect("127.0.0.1", server.port, timeout=30)
+            ftp.login()
+        ftp.storbinary(f"STOR {server.upload_dir}/{n}", io.BytesIO(payload))
+        if fresh:
+            ftp.quit()
+            ftp = None
+    if ftp is not None:
+        ftp.quit()
+    wall = time.monotonic() - started
+    time.sleep(0.3)  # vsftpd reaps its session processes just after they end
+    cpu = cpu_seconds(server.process.pid) - before
+    for n in names:
+        got = os.path.getsize(server.stored(n))
+        if got != SMALL_SIZE:
+            raise RuntimeError(f"{server.name}: {n} arrived with {got} of {SMALL_SIZE} bytes")
+        os.remove(server.stored(n))
+    return {"value": count / wall, "cpu": cpu}
+
+
+def make_list_folders(server):
+    for size in LIST_SIZES:
+        folder = os.path.join(server.home, f"list{size}")
+        os.makedirs(folder)
+        for i in range(size):
+            os.close(os.open(os.path.join(folder, f"scan-{i:05d}.pdf"), os.O_CREAT | os.O_WRONLY, 0o644))
+
+
+def measure_list(server, size, repeats):
+    """Mean time of one LIST (EPSV, LIST, the data, 226) over `repeats` listings."""
+    ftp = ftplib.FTP()
+    ftp.connect("127.0.0.1", server.port, timeout=30)
+    ftp.login()
+    before = cpu_seconds(server.process.pid)
+    started = time.monotonic()
+    for _ in range(repeats):
+        lines = []
+        ftp.retrlines(f"LIST /list{size}", lines.append)
+        if len(lines) != size:
+            raise RuntimeError(f"{server.name}: LIST of {size} files gave {len(lines)} lines")
+    wall = time.monotonic() - started
+    cpu = cpu_seconds(server.process.pid) - before
+    ftp.quit()
+    return {"value": wall / repeats * 1000, "cpu": cpu / repeats * 1000}
+
+
+def measure_noop(server, listings):
+    """The longest NOOP round trip of one session while curl lists 20,000 files."""
+    ftp = ftplib.FTP()
+    ftp.connect("127.0.0.1", server.port, timeout=30)
+    ftp.login()
+    worst = 0.0
+    for _ in range(listings):
+        lister = subprocess.Popen(["curl", "-sS", "--max-time", "60", "-o", os.devnull,
+                                   f"ftp://127.0.0.1:{server.port}/list{LIST_SIZES[-1]}/"])
+        while lister.poll() is None:
+            sent = time.monotonic()
+            ftp.voidcmd("NOOP")
+            worst = max(worst, time.monotonic() - sent)
+        if lister.returncode != 0:
+            raise RuntimeError(f"{server.name}: curl could not list {LIST_SIZES[-1]} files")
+    ftp.quit()
+    return {"value": worst * 1000, "cpu": float("nan")}
+
+
+def spread(rounds, key="value"):
+    values = [r[key] for r in rounds]
+    return min(values), statistics.median(values), max(values)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tavroctl", default=os.path.join(ROOT, "build", "linux", "tavroctl", "tavroctl"))
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=3, help="rounds of every measurement")
     parser.add_argument("--work", default=tempfile.gettempdir())
     parser.add_argument("--idle-seconds", type=float, default=10)
+    parser.add_argument("--small-files", type=int, default=1000)
+    parser.add_argument("--only", default="large,small,list,noop", help="which scenarios, comma-separated")
     args = parser.parse_args()
     if not os.access(args.tavroctl, os.X_OK):
         sys.exit(f"no tavroctl at {args.tavroctl}: build it (cmake --build build/linux --target tavroctl) or pass --tavroctl")
+    only = set(args.only.split(","))
 
     work = tempfile.mkdtemp(prefix="tavro-ftp-bench-", dir=args.work)
     os.chmod(work, 0o755)
     servers = [OurReceiver(work, os.path.abspath(args.tavroctl)), Vsftpd(work), Pyftpdlib(work)]
-    results = {}
+    results = {s.name: {} for s in servers}
+    extra = {s.name: {} for s in servers}
+
+    def rounds(key, run):
+        # Interleaved, so that whatever the machine does meanwhile hits every server alike.
+        for s in servers:
+            results[s.name][key] = []
+        for _ in range(args.runs):
+            for s in servers:
+                results[s.name][key].append(run(s))
+
     try:
-        # Sparse sources: reading them costs the client next to nothing.
-        sources = {}
-        for label, size in (("100M", 100 * MiB), ("1G", GiB)):
-            sources[label] = os.path.join(work, f"source-{label}.bin")
-            with open(sources[label], "wb") as f:
-                f.truncate(size)
         for server in servers:
             server.start()
+            if only & {"list", "noop"}:
+                make_list_folders(server)
         try:
-            # Interleaved, so that whatever the machine does meanwhile hits every server alike.
-            for s in servers:
-                results[s.name] = {"single": [], "ten": []}
-            before = {s.name: cpu_seconds(s.process.pid) for s in servers}
-            time.sleep(args.idle_seconds)
-            for s in servers:
-                results[s.name]["idle_cpu_ms"] = (cpu_seconds(s.process.pid) - before[s.name]) * 1000
-            for s in servers:
-                upload(s, sources["100M"], ["warm.bin"], ["127.0.0.1"])
-                results[s.name]["rss_after_100M"] = peak_rss_mib(s.process.pid)
-            for _ in range(args.runs):
+            if "large" in only:
+                # Sparse sources: reading them costs the client next to nothing.
+                sources = {}
+                for label, size in (("100M", 100 * MiB), ("1G", GiB)):
+                    sources[label] = os.path.join(work, f"source-{label}.bin")
+                    with open(sources[label], "wb") as f:
+                        f.truncate(size)
+                before = {s.name: cpu_seconds(s.process.pid) for s in servers}
+                time.sleep(args.idle_seconds)
                 for s in servers:
-                    results[s.name]["single"].append(measure(s, sources["1G"], 1))
-            for s in servers:
-                results[s.name]["rss_after_1G"] = peak_rss_mib(s.process.pid)
-            for _ in range(args.runs):
+                    extra[s.name]["idle_cpu_ms"] = (cpu_seconds(s.process.pid) - before[s.name]) * 1000
                 for s in servers:
-                    results[s.name]["ten"].append(measure(s, sources["100M"], 10))
-            for s in servers:
-                results[s.name]["rss_after_ten"] = peak_rss_mib(s.process.pid)
+                    upload(s, sources["100M"], ["warm.bin"], ["127.0.0.1"])
+                    extra[s.name]["rss_after_100M"] = peak_rss_mib(s.process.pid)
+                rounds("single", lambda s: measure(s, sources["1G"], 1))
+                for s in servers:
+                    extra[s.name]["rss_after_1G"] = peak_rss_mib(s.process.pid)
+                rounds("ten", lambda s: measure(s, sources["100M"], 10))
+                for s in servers:
+                    extra[s.name]["rss_after_ten"] = peak_rss_mib(s.process.pid)
+            if "small" in only:
+                rounds("small_one", lambda s: measure_small(s, args.small_files, fresh=False))
+                rounds("small_fresh", lambda s: measure_small(s, args.small_files, fresh=True))
+            if "list" in only:
+                rounds("list10", lambda s: measure_list(s, 10, 50))
+                rounds("list20000", lambda s: measure_list(s, 20000, 5))
+            if "noop" in only:
+                rounds("noop", lambda s: measure_noop(s, 5))
         finally:
             for s in servers:
                 s.stop()
-        for r in results.values():
-            for key in ("single", "ten"):
-                runs = r[key]
-                r[key] = {"mib_s": statistics.median(x["mib_s"] for x in runs),
-                          "cpu": statistics.median(x["cpu"] for x in runs)}
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    print(f"FTP upload benchmark on loopback, median of {args.runs} runs, client curl (EPSV)\n")
-    print(f"{'server':<10} {'1 GiB MiB/s':>12} {'CPU s':>7} {'10x100 MiB MiB/s':>17} {'CPU s':>7} "
-          f"{'idle CPU ms/' + str(int(args.idle_seconds)) + 's':>16} {'peak RSS MiB 100M/1G/10x':>26}")
-    for name, r in results.items():
-        print(f"{name:<10} {r['single']['mib_s']:>12.0f} {r['single']['cpu']:>7.2f} {r['ten']['mib_s']:>17.0f} "
-              f"{r['ten']['cpu']:>7.2f} {r['idle_cpu_ms']:>16.0f} "
-              f"{r['rss_after_100M']:>10.1f}/{r['rss_after_1G']:.1f}/{r['rss_after_ten']:.1f}")
+    rows = [
+        ("single", "1 GiB upload", "MiB/s", "CPU s", "higher"),
+        ("ten", "10 x 100 MiB at once", "MiB/s", "CPU s", "higher"),
+        ("small_one", f"{args.small_files} x 50 KB, one session", "files/s", "CPU s", "higher"),
+        ("small_fresh", f"{args.small_files} x 50 KB, a session each", "files/s", "CPU s", "higher"),
+        ("list10", "LIST of 10 files", "ms", "CPU ms", "lower"),
+        ("list20000", "LIST of 20,000 files", "ms", "CPU ms", "lower"),
+        ("noop", "longest NOOP wait during LIST 20,000", "ms", "", "lower"),
+    ]
+    print(f"FTP benchmark on loopback, {args.runs} rounds, min / median / max; CPU: the server's, median\n")
+    for key, title, unit, cpu_unit, _ in rows:
+        if key not in results["tavro"]:
+            continue
+        print(f"{title} ({unit})")
+        for name, r in results.items():
+            lo, mid, hi = spread(r[key])
+            cpu = f"   {cpu_unit} {statistics.median(x['cpu'] for x in r[key]):.2f}" if cpu_unit else ""
+            print(f"  {name:<10} {lo:>10.2f} {mid:>10.2f} {hi:>10.2f}{cpu}")
+        print()
+    if "idle_cpu_ms" in extra["tavro"]:
+        print(f"idle CPU over {args.idle_seconds:.0f} s, ms; peak RSS after 100 MiB / 1 GiB / 10x, MiB")
+        for name, e in extra.items():
+            print(f"  {name:<10} {e['idle_cpu_ms']:>6.0f}   "
+                  f"{e['rss_after_100M']:.1f} / {e['rss_after_1G']:.1f} / {e['rss_after_ten']:.1f}")
+        print()
     ours = results["tavro"]
-    print()
     for peer in ("vsftpd", "pyftpdlib"):
         p = results[peer]
-        print(f"tavro / {peer}: 1 GiB throughput {ours['single']['mib_s'] / p['single']['mib_s']:.2f}x, "
-              f"CPU {ours['single']['cpu'] / max(p['single']['cpu'], 1e-9):.2f}x; "
-              f"10 concurrent throughput {ours['ten']['mib_s'] / p['ten']['mib_s']:.2f}x, "
-              f"CPU {ours['ten']['cpu'] / max(p['ten']['cpu'], 1e-9):.2f}x")
+        parts = []
+        for key, title, unit, cpu_unit, better in rows:
+            if key not in ours:
+                continue
+            ratio = spread(ours[key])[1] / max(spread(p[key])[1], 1e-9)
+            text = f"{title}: {ratio:.2f}x {'the speed' if better == 'higher' else 'the time'}"
+            if cpu_unit:
+                peer_cpu = statistics.median(x["cpu"] for x in p[key])
+                if peer_cpu > 0:
+                    text += f", {statistics.median(x['cpu'] for x in ours[key]) / peer_cpu:.2f}x the CPU"
+            parts.append(text)
+        print(f"tavro / {peer}:\n  " + "\n  ".join(parts))
 
 
 if __name__ == "__main__":
