@@ -12,6 +12,7 @@
 
 #include "command_line.h"
 #include "data_channel.h"
+#include "folder_listing.h"
 #include "ftp/control_handler.h"
 #include "ftp/path_resolver.h"
 #include "transfer.h"
@@ -65,8 +66,10 @@ private:
     void transfer_finished();  // the last reply of a transfer is queued: go on or close
     TransferDone transfer_done();
     void store(const ResolvedPath& path, File::Mode mode, std::string opening);
-    void send_text(std::string text);
-    std::optional<std::string> directory_listing(const ResolvedPath& dir, bool names_only, bool machine);
+    void send_listing(Source listing);
+    // The listing of a folder, made while it is sent, or the one line of a file; empty
+    // after replying 550 or 501.
+    std::optional<Source> directory_listing(const ResolvedPath& dir, ListingStyle style);
 
     // Commands, in the order of the table.
     void cmd_user(const std::string& arg);

@@ -9,7 +9,6 @@
 #include "local_files.h"
 #include "platform/paths.h"
 #include "session.h"
-#include "upload_names.h"
 
 namespace ftp {
 
@@ -47,6 +46,26 @@ std::string strip_list_options(const std::string& arg) {
 }
 
 std::string utf8_name(const fs::path& p) { return platform::path_to_utf8(p.filename()); }
+
+// Gives out text made beforehand.
+Source text_source(std::string text) {
+    auto content = std::make_shared<std::string>(std::move(text));
+    auto offset = std::make_shared<std::size_t>(0);
+    return [content, offset](char* out, std::size_t size) {
+        std::size_t n = std::min(size, content->size() - *offset);
+        std::copy_n(content->data() + *offset, n, out);
+        *offset += n;
+        return n;
+    };
+}
+
+// All that the source gives, at once.
+std::string drain(const Source& source) {
+    std::string text;
+    std::array<char, 64 * 1024> piece;
+    while (std::size_t n = source(piece.data(), piece.size())) text.append(piece.data(), n);
+    return text;
+}
 
 }  // namespace
 
@@ -377,13 +396,14 @@ void Session::cmd_stat(const std::string& arg) {
         }
         auto path = resolve(strip_list_options(arg));
         if (!path) return;
-        auto listing = directory_listing(*path, false, false);
-        if (!listing) return;
+        auto source = directory_listing(*path, ListingStyle::LIST);
+        if (!source) return;
+        const std::string listing = drain(*source);
         std::vector<std::string> lines{"Status of " + path->virtual_path + ":"};
         std::size_t start = 0;
-        while (start < listing->size()) {
-            std::size_t end = listing->find("\r\n", start);
-            lines.push_back(listing->substr(start, end - start));
+        while (start < listing.size()) {
+            std::size_t end = listing.find("\r\n", start);
+            lines.push_back(listing.substr(start, end - start));
             start = end + 2;
         }
         lines.push_back("End of status");
@@ -400,58 +420,35 @@ void Session::cmd_stat(const std::string& arg) {
 
 // ---- Listings and file information ----------------------------------------------
 
-std::optional<std::string> Session::directory_listing(const ResolvedPath& dir, bool names_only, bool machine) {
-    std::error_code ec;
-    auto now = std::chrono::system_clock::now();
+std::optional<Source> Session::directory_listing(const ResolvedPath& dir, ListingStyle style) {
     auto self_entry = read_entry(dir.real, utf8_name(dir.real));
     if (!self_entry) {
         reply(550, "No such file or directory.");
         return std::nullopt;
     }
     if (!self_entry->is_directory) {
-        if (machine) {
+        if (style == ListingStyle::MACHINE) {
             reply(501, "Not a directory.");
             return std::nullopt;
         }
         self_entry->name = dir.virtual_path.substr(dir.virtual_path.rfind('/') + 1);
-        return (names_only ? self_entry->name : list_line(*self_entry, now)) + "\r\n";
+        auto now = std::chrono::system_clock::now();
+        return text_source((style == ListingStyle::NAMES ? self_entry->name : list_line(*self_entry, now)) + "\r\n");
     }
-    std::vector<EntryInfo> entries;
-    for (fs::directory_iterator it(dir.real, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = utf8_name(it->path());
-        if (is_hidden_upload_name(name)) continue;  // an upload still arriving
-        // Links are shown only when they lead to something inside the home.
-        auto inside = resolve_in_home(home, dir.virtual_path, name);
-        if (!inside) continue;
-        auto entry = read_entry(inside->real, name);
-        if (entry) entries.push_back(std::move(*entry));
-    }
-    if (ec) {
+    std::string first_line;
+    if (style == ListingStyle::MACHINE) first_line = mlsx_facts(*self_entry, rights(), "cdir") + ".\r\n";
+    try {
+        auto listing = std::make_shared<FolderListing>(home, dir, style, rights(), std::move(first_line));
+        return Source([listing](char* out, std::size_t size) { return listing->fill(out, size); });
+    } catch (const std::system_error&) {
         reply(550, "Could not read the directory.");
         return std::nullopt;
     }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    std::string text;
-    if (machine) text += mlsx_facts(*self_entry, rights(), "cdir") + ".\r\n";
-    for (const auto& entry : entries) {
-        if (machine) text += mlsx_facts(entry, rights()) + entry.name + "\r\n";
-        else if (names_only) text += entry.name + "\r\n";
-        else text += list_line(entry, now) + "\r\n";
-    }
-    return text;
 }
 
-void Session::send_text(std::string text) {
-    auto content = std::make_shared<std::string>(std::move(text));
-    auto offset = std::make_shared<std::size_t>(0);
-    begin_transfer("Here comes the directory listing.", [this, content, offset](tcp::socket socket) {
-        Source source = [content, offset](char* out, std::size_t size) {
-            std::size_t n = std::min(size, content->size() - *offset);
-            std::copy_n(content->data() + *offset, n, out);
-            *offset += n;
-            return n;
-        };
-        run_transfer(make_send(std::move(socket), std::move(source), false, handler->options().data_stall_timeout,
+void Session::send_listing(Source listing) {
+    begin_transfer("Here comes the directory listing.", [this, listing = std::move(listing)](tcp::socket socket) {
+        run_transfer(make_send(std::move(socket), listing, false, handler->options().data_stall_timeout,
                                transfer_done()));
     });
 }
@@ -459,19 +456,19 @@ void Session::send_text(std::string text) {
 void Session::cmd_list(const std::string& arg) {
     auto path = resolve(strip_list_options(arg));
     if (!path) return;
-    if (auto text = directory_listing(*path, false, false)) send_text(std::move(*text));
+    if (auto listing = directory_listing(*path, ListingStyle::LIST)) send_listing(std::move(*listing));
 }
 
 void Session::cmd_nlst(const std::string& arg) {
     auto path = resolve(strip_list_options(arg));
     if (!path) return;
-    if (auto text = directory_listing(*path, true, false)) send_text(std::move(*text));
+    if (auto listing = directory_listing(*path, ListingStyle::NAMES)) send_listing(std::move(*listing));
 }
 
 void Session::cmd_mlsd(const std::string& arg) {
     auto path = resolve(arg);
     if (!path) return;
-    if (auto text = directory_listing(*path, false, true)) send_text(std::move(*text));
+    if (auto listing = directory_listing(*path, ListingStyle::MACHINE)) send_listing(std::move(*listing));
 }
 
 void Session::cmd_mlst(const std::string& arg) {

@@ -86,7 +86,7 @@ void Client::login(const std::string& user, const std::string& password) {
     if (r.code != 230) throw std::runtime_error("test client: login failed: " + r.text);
 }
 
-tcp::socket Client::open_passive() {
+tcp::socket Client::open_passive(int receive_buffer) {
     Reply r = command("PASV");
     if (r.code != 227) throw std::runtime_error("test client: PASV failed: " + r.text);
     auto open = r.text.find('('), close = r.text.find(')');
@@ -100,6 +100,7 @@ tcp::socket Client::open_passive() {
     auto local = socket.local_endpoint();
     data.open(tcp::v4());
     data.bind(tcp::endpoint(local.address(), 0));
+    if (receive_buffer > 0) data.set_option(asio::socket_base::receive_buffer_size(receive_buffer));
     tcp::endpoint target(asio::ip::make_address(host), static_cast<std::uint16_t>(n[4] * 256 + n[5]));
     wait("the data connection", [&](auto done) {
         data.async_connect(target, [done](std::error_code ec) { done(ec, 0); });

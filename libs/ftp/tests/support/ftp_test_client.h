@@ -38,7 +38,9 @@ public:
     bool closed_by_server();
 
     // Opens a passive data connection and returns it (for tests that misbehave on it).
-    asio::ip::tcp::socket open_passive();
+    // A receive buffer size, when given, is set before connecting: a small one keeps the
+    // server's sending side full while the test does not read.
+    asio::ip::tcp::socket open_passive(int receive_buffer = 0);
 
     asio::io_context& context() { return io; }
     // The control connection itself (for tests that break it).

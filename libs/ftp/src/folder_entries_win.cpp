@@ -1,0 +1,69 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <system_error>
+#include <vector>
+
+#include "folder_entries.h"
+#include "platform/paths.h"
+
+namespace ftp {
+
+namespace {
+
+// Closes the search on every path.
+struct Search {
+    HANDLE h;
+    ~Search() {
+        if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    }
+};
+
+}  // namespace
+
+struct FolderEntries::Native {
+    struct Entry {
+        std::string name;
+        bool reparse_point;  // a symbolic link or a junction
+    };
+    std::filesystem::path folder;
+    std::vector<Entry> entries;
+};
+
+FolderEntries::FolderEntries(const std::filesystem::path& path) : native(std::make_unique<Native>()) {
+    native->folder = path;
+    WIN32_FIND_DATAW found{};
+    Search search{FindFirstFileW((path / L"*").c_str(), &found)};
+    auto fail = [&](DWORD error) {
+        throw std::system_error(static_cast<int>(error), std::system_category(),
+                                "reading the folder " + platform::path_to_utf8(path));
+    };
+    if (search.h == INVALID_HANDLE_VALUE) fail(GetLastError());
+    do {
+        std::wstring_view name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        native->entries.push_back({platform::path_to_utf8(std::filesystem::path(std::wstring(name))),
+                                   (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+    } while (FindNextFileW(search.h, &found));
+    if (DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) fail(error);
+    std::sort(native->entries.begin(), native->entries.end(),
+              [](const auto& a, const auto& b) { return a.name < b.name; });
+}
+
+FolderEntries::~FolderEntries() = default;
+
+std::size_t FolderEntries::size() const { return native->entries.size(); }
+
+const std::string& FolderEntries::name(std::size_t i) const { return native->entries[i].name; }
+
+FolderEntries::Kind FolderEntries::read(std::size_t i, EntryInfo& info) const {
+    const auto& entry = native->entries[i];
+    if (entry.reparse_point) return Kind::LINK;
+    // A plain entry of a confined folder is inside it: its facts as the file system gives them.
+    auto facts = read_entry(native->folder / platform::utf8_to_path(entry.name), entry.name);
+    if (!facts) return Kind::GONE;
+    info = std::move(*facts);
+    return Kind::PLAIN;
+}
+
+}  // namespace ftp
