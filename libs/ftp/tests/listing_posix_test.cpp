@@ -1,5 +1,5 @@
 // Listings on Linux: the exact lines of LIST, NLST and MLSD for plain entries, dot
-// names, Korean names and symbolic links, and a big listing that is read from disk as
+// names, uploads still arriving, Korean names and symbolic links, and a big listing that is read from disk as
 // the client takes it, while other sessions are served.
 #include <gtest/gtest.h>
 
@@ -29,10 +29,11 @@ void set_time(const fs::path& p, sys_days day, seconds time_of_day) {
     fs::last_write_time(p, file_clock::from_sys(when));
 }
 
-TEST_F(Listing, LinesOfPlainEntriesDotAndKoreanNamesAndLinks) {
+TEST_F(Listing, LinesOfPlainEntriesDotAndKoreanNamesAndLinksWithoutUploadsArriving) {
     const fs::path korean = home / platform::utf8_to_path("스캔 001.pdf");
     ftp_test::write_file(korean, "12345");
     ftp_test::write_file(home / ".hidden.pdf", "abc");
+    ftp_test::write_file(home / ".ftp-upload-1a2b.pdf", "arriving");  // an upload's name until it is whole
     fs::create_directory(home / "sub");
     fs::permissions(korean, fs::perms(0644));
     fs::permissions(home / ".hidden.pdf", fs::perms(0600));
