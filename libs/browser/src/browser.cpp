@@ -59,7 +59,7 @@ Browser Facility::launch(const LaunchOptions& options) {
     core->default_timeout = options.default_timeout;
     core->profile = std::make_unique<ProfileFolder>();
     auto arguments = launch_arguments(options, core->profile->path(), sandbox_needs_disabling());
-    SpawnedBrowser spawned = spawn_browser(executable, arguments, core->profile->path());
+    SpawnedBrowser spawned = spawn_browser(executable, arguments, core->profile->path(), options.removed_environment);
     core->process = std::move(spawned.process);
     core->connection = std::make_unique<Connection>(std::move(spawned.transport));
     BrowserCore* raw = core.get();

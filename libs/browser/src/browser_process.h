@@ -44,10 +44,13 @@ struct SpawnedBrowser {
 // Starts the executable with the arguments, its DevTools pipe connected to the returned
 // transport (POSIX: the browser reads fd 3 and writes fd 4; Windows: the same descriptors
 // through the C runtime's inherited-handle block). The browser's scratch files go to
-// scratch_folder (POSIX: its TMPDIR), so that they go away with the profile even after a
-// kill. Throws Error when it cannot start.
+// scratch_folder (POSIX: its TMPDIR, when that path is short enough for the sockets
+// Chromium makes below it), so that they go away with the profile even after a kill.
+// The child inherits the environment less the variables named in removed_environment.
+// Throws Error when it cannot start.
 SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                             const std::filesystem::path& scratch_folder);
+                             const std::filesystem::path& scratch_folder,
+                             const std::vector<std::string>& removed_environment = {});
 
 // Chromium refuses to run as root with its sandbox on; only then is --no-sandbox passed.
 bool sandbox_needs_disabling();

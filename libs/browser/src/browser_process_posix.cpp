@@ -3,11 +3,13 @@
 
 #include "browser_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string_view>
 #include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -25,6 +27,10 @@ namespace {
 // Our descriptors sit above the ones the child gets, so that dup2 always copies
 // (and so clears close-on-exec) rather than finding the descriptor already in place.
 constexpr int FIRST_PRIVATE_FD = 10;
+// The longest TMPDIR under which the browser's socket still fits a socket path: 107
+// bytes less the 46 of "/.org.chromium.Chromium.XXXXXX/SingletonSocket" (Edge's and
+// Chrome's names are shorter).
+constexpr std::size_t MAX_SCRATCH_PATH = 61;
 
 class Descriptor {
 public:
@@ -202,7 +208,8 @@ private:
 }  // namespace
 
 SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                             const std::filesystem::path& scratch_folder) {
+                             const std::filesystem::path& scratch_folder,
+                             const std::vector<std::string>& removed_environment) {
     auto [browser_reads, we_write] = make_pipe();
     auto [we_read, browser_writes] = make_pipe();
 
@@ -227,10 +234,18 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    auto removed = [&](std::string_view entry) {
+        const std::string_view name = entry.substr(0, entry.find('='));
+        return name == "TMPDIR" ||
+               std::find(removed_environment.begin(), removed_environment.end(), name) != removed_environment.end();
+    };
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "TMPDIR=", 7) != 0) environment.emplace_back(*e);
-    environment.push_back("TMPDIR=" + scratch_folder.string());
+        if (!removed(*e)) environment.emplace_back(*e);
+    // Chromium makes its singleton socket at TMPDIR/.org.chromium.Chromium.XXXXXX/SingletonSocket;
+    // a socket's path has at most 107 bytes, and the browser aborts at launch beyond that.
+    // A scratch folder too deep for it leaves the browser the system's temporary folder.
+    if (scratch_folder.string().size() <= MAX_SCRATCH_PATH) environment.push_back("TMPDIR=" + scratch_folder.string());
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);

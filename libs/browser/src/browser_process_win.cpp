@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "browser/browser.h"
 #include "platform/process.h"
@@ -163,10 +165,37 @@ std::pair<Handle, Handle> make_pipe(bool child_reads) {
 
 std::string handle_number(HANDLE h) { return std::to_string(reinterpret_cast<std::uintptr_t>(h)); }
 
+// This process's environment block less the named variables (names compare without
+// regard to case, as Windows does); empty when nothing is to be removed.
+std::vector<wchar_t> environment_without(const std::vector<std::string>& removed) {
+    std::vector<wchar_t> block;
+    if (removed.empty()) return block;
+    std::vector<std::wstring> names;
+    for (const auto& name : removed) names.push_back(platform::to_wide(name));
+    struct Strings {
+        wchar_t* p;
+        ~Strings() { if (p) FreeEnvironmentStringsW(p); }
+    } strings{GetEnvironmentStringsW()};
+    for (const wchar_t* entry = strings.p; entry && *entry; entry += wcslen(entry) + 1) {
+        std::wstring_view text(entry);
+        // Entries such as "=C:=C:\dir" keep their leading '=' as part of the name.
+        std::wstring_view name = text.substr(0, text.find(L'=', 1));
+        bool drop = false;
+        for (const auto& n : names)
+            drop = drop || CompareStringOrdinal(name.data(), static_cast<int>(name.size()), n.data(),
+                                                static_cast<int>(n.size()), TRUE) == CSTR_EQUAL;
+        if (!drop) block.insert(block.end(), entry, entry + text.size() + 1);
+    }
+    block.push_back(L'\0');
+    if (block.size() == 1) block.push_back(L'\0');  // an empty block still ends with two NULs
+    return block;
+}
+
 }  // namespace
 
 SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                             const std::filesystem::path& /*scratch_folder: Edge keeps its scratch files in the profile*/) {
+                             const std::filesystem::path& /*scratch_folder: Edge keeps its scratch files in the profile*/,
+                             const std::vector<std::string>& removed_environment) {
     auto [browser_reads, we_write] = make_pipe(true);
     auto [we_read, browser_writes] = make_pipe(false);
 
@@ -205,10 +234,11 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
         SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
     }
 
+    std::vector<wchar_t> environment = environment_without(removed_environment);
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(executable.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup.StartupInfo, &info))
+                        EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
+                        environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo, &info))
         throw Error("cannot start the browser " + platform::to_utf8(executable.wstring()) + ": " + last_error_text());
     Handle thread(info.hThread);
     Handle process(info.hProcess);

@@ -73,23 +73,28 @@ const char* const LIBRARY = R"JS(
   const NAMED_FROM_CONTENT = new Set(['button', 'link', 'checkbox', 'radio', 'rowheader', 'columnheader',
                                       'heading', 'cell', 'menuitem', 'tab', 'option', 'switch', 'treeitem']);
   const BLOCKISH = new Set(['block', 'flex', 'grid', 'list-item', 'table', 'table-row', 'table-cell', 'flow-root']);
-  const textCache = new Map();
+  const textCaches = { text: new Map(), name: new Map() };
   const hiddenChild = n => {
     if (SKIPPED.has(n.localName) || n.getAttribute('aria-hidden') === 'true') return true;
     const s = styleOf(n);
     return s.display === 'none' || s.visibility === 'hidden';
   };
-  // The text a user reads in the element: hidden parts left out, alt texts and button
-  // values in, block elements set apart by a space.
-  const textOf = e => {
-    if (textCache.has(e)) return textCache.get(e);
+  // The text a user reads in the element: hidden parts left out, block elements set
+  // apart by a space. For matching by text (forName false) that is the text nodes and
+  // the values of input buttons, as browser automation has it: an icon's alt text
+  // beside a name must not change the name. An accessible name (forName true) takes alt
+  // texts, all button values and aria-labels of the content too, as browsers do.
+  const contentText = (e, forName) => {
+    const cache = forName ? textCaches.name : textCaches.text;
+    if (cache.has(e)) return cache.get(e);
     let out = '';
     if (e.localName === 'input') {
       const t = inputType(e);
-      if (t === 'image') out = e.getAttribute('alt') || '';
+      if (!forName) out = t === 'button' || t === 'submit' ? e.value || '' : '';
+      else if (t === 'image') out = e.getAttribute('alt') || '';
       else if (BUTTON_INPUTS.includes(t)) out = e.value || '';
     } else if (e.localName === 'img' || e.localName === 'area') {
-      out = e.getAttribute('alt') || '';
+      out = forName ? e.getAttribute('alt') || '' : '';
     } else {
       for (const n of e.childNodes) {
         if (n.nodeType === 3) out += n.data;
@@ -97,19 +102,21 @@ const char* const LIBRARY = R"JS(
           if (hiddenChild(n)) continue;
           if (n.localName === 'br') { out += ' '; continue; }
           const block = BLOCKISH.has(styleOf(n).display);
-          const inner = n.getAttribute('aria-label') ? n.getAttribute('aria-label') : textOf(n);
+          const inner = forName && n.getAttribute('aria-label') ? n.getAttribute('aria-label') : contentText(n, forName);
           out += block || n.localName === 'img' || n.localName === 'input' ? ' ' + inner + ' ' : inner;
         }
       }
     }
-    textCache.set(e, out);
+    cache.set(e, out);
     return out;
   };
+  const textOf = e => contentText(e, false);
+  const nameFromContent = e => contentText(e, true);
   const byIds = (e, ids) => norm(ids).split(' ').map(id => e.ownerDocument.getElementById(id)).filter(Boolean);
   const nameOf = (e, role) => {
     const labelledBy = e.getAttribute('aria-labelledby');
     if (labelledBy) {
-      const t = norm(byIds(e, labelledBy).map(textOf).join(' '));
+      const t = norm(byIds(e, labelledBy).map(nameFromContent).join(' '));
       if (t) return t;
     }
     const label = norm(e.getAttribute('aria-label'));
@@ -124,7 +131,7 @@ const char* const LIBRARY = R"JS(
       }
     }
     if (['input', 'textarea', 'select', 'button', 'meter', 'output', 'progress'].includes(tag) && e.labels && e.labels.length) {
-      const t = norm([...e.labels].map(textOf).join(' '));
+      const t = norm([...e.labels].map(nameFromContent).join(' '));
       if (t) return t;
     }
     if (tag === 'img' || tag === 'area') {
@@ -132,7 +139,7 @@ const char* const LIBRARY = R"JS(
       if (alt) return alt;
     }
     if (NAMED_FROM_CONTENT.has(role)) {
-      const t = norm(textOf(e));
+      const t = norm(nameFromContent(e));
       if (t) return t;
     }
     const title = norm(e.getAttribute('title'));
@@ -189,6 +196,8 @@ const char* const QUERY_BODY = R"JS(
       next = inDocumentOrder(next);
     } else if (step.k === 'first') {
       next = current.slice(0, 1);
+    } else if (step.k === 'nth') {
+      next = current.slice(step.i, step.i + 1);
     }
     current = next;
   }
@@ -240,12 +249,13 @@ const char* const ELEMENT_BODY = R"JS(
     }
     return { state: 'ok' };
   }
-  // click and check
-  if (action === 'check') {
+  // click, check and uncheck
+  if (action === 'check' || action === 'uncheck') {
     const role = roleOf(e);
+    if (action === 'uncheck' && role !== 'checkbox') return { state: 'not a checkbox', fatal: true };
     if (role !== 'checkbox' && role !== 'radio') return { state: 'not a checkbox or radio button', fatal: true };
     const ticked = ('checked' in e && e.type !== undefined) ? e.checked : e.getAttribute('aria-checked') === 'true';
-    if (ticked) return { state: 'ok', done: true };
+    if (ticked === (action === 'check')) return { state: 'ok', done: true };
   }
   if (disabled) return { state: 'not enabled' };
   if (e.scrollIntoViewIfNeeded) e.scrollIntoViewIfNeeded(true);

@@ -17,7 +17,9 @@ std::vector<std::string> launch_arguments(const LaunchOptions& options, const st
         "--disable-sync",
         "--disable-default-apps",
         "--disable-extensions",
+        // No crash reports: a dump holds the browser's memory, the fields' passwords included.
         "--disable-breakpad",
+        "--disable-crash-reporter",
         "--disable-client-side-phishing-detection",
         "--disable-hang-monitor",
         "--disable-popup-blocking",

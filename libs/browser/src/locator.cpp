@@ -242,6 +242,7 @@ Locator Locator::get_by_title(const std::string& text, bool exact) const {
 Locator Locator::filter_has_text(const std::string& text) const { return with({Step::Kind::has_text, text}); }
 Locator Locator::closest(const std::string& css) const { return with({Step::Kind::closest, css}); }
 Locator Locator::first() const { return with({Step::Kind::first, ""}); }
+Locator Locator::nth(int index) const { return with({Step::Kind::nth, std::to_string(index)}); }
 Frame Locator::content_frame() const { return Frame(*this); }
 
 std::string Locator::describe() const { return describe_steps(steps_); }
@@ -307,12 +308,16 @@ void Locator::fill(const std::string& value, Timeout timeout) const {
     });
 }
 
-void Locator::check(Timeout timeout) const {
-    PageCore& page = *page_;
-    wait_for_action(page, "check " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
+namespace {
+
+// Ticks (or unticks) with a real click unless it is so already, then verifies it.
+void set_ticked(PageCore& page, const std::vector<Step>& steps, const std::string& what, bool ticked,
+                Timeout timeout) {
+    const char* action = ticked ? "check" : "uncheck";
+    wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps_, deadline, seen, found)) return false;
-        json ready = on_element(page, found, "check", nullptr, deadline);
+        if (!find_single(page, steps, deadline, seen, found)) return false;
+        json ready = on_element(page, found, action, nullptr, deadline);
         if (!ready_for(ready, seen)) return false;
         if (ready.value("done", false)) return true;
         auto [x, y] = frame_origin(page, found, deadline);
@@ -322,9 +327,18 @@ void Locator::check(Timeout timeout) const {
             throw ActionFailure(std::string("the browser refused the mouse event: ") + e.what());
         }
         json after = on_element(page, found, "read", nullptr, deadline);
-        if (!after.value("checked", false)) throw ActionFailure("the click did not tick it");
+        if (after.value("checked", false) != ticked)
+            throw ActionFailure(ticked ? "the click did not tick it" : "the click did not untick it");
         return true;
     });
+}
+
+}  // namespace
+
+void Locator::check(Timeout timeout) const { set_ticked(*page_, steps_, "check " + describe(), true, timeout); }
+
+void Locator::uncheck(Timeout timeout) const {
+    set_ticked(*page_, steps_, "uncheck " + describe(), false, timeout);
 }
 
 void Locator::wait_for_visible(Timeout timeout) const {

@@ -1,31 +1,70 @@
 #include "profile_folder.h"
 
 #include <chrono>
+#include <fstream>
+#include <limits>
+#include <optional>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include "browser/browser.h"
 #include "platform/paths.h"
+#include "process_liveness.h"
 
 namespace browser::detail {
 
 constexpr int PROFILE_CREATE_ATTEMPTS = 20;
 constexpr auto PROFILE_REMOVE_PATIENCE = std::chrono::milliseconds(3000);
+constexpr std::string_view PROFILE_PREFIX = "tavro-browser-";
+// Inside each profile: the id of the process that made it, so that a later one can tell
+// a profile whose maker was killed (and could not remove it) from one still in use.
+constexpr const char* OWNER_FILE = "tavro-owner";
+
+namespace {
+
+// The owner's process id recorded in a profile folder; nullopt when there is no valid record.
+std::optional<int> recorded_owner(const std::filesystem::path& folder) {
+    std::ifstream in(folder / OWNER_FILE);
+    long long pid = 0;
+    if (!(in >> pid) || pid <= 0 || pid > std::numeric_limits<int>::max()) return std::nullopt;
+    return static_cast<int>(pid);
+}
+
+// Removes the profiles in base whose owner is gone. Only real folders (no links) with
+// the prefix and an owner record are candidates; nothing else there is touched.
+void remove_abandoned_profiles(const std::filesystem::path& base) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+        const std::string name = platform::path_to_utf8(entry.path().filename());
+        if (name.rfind(PROFILE_PREFIX, 0) != 0) continue;
+        std::error_code status_error;
+        if (!entry.is_directory(status_error) || entry.is_symlink(status_error)) continue;
+        const auto owner = recorded_owner(entry.path());
+        if (!owner || process_is_running(*owner)) continue;
+        std::error_code ignored;  // one that cannot go now is tried again next time
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
+}  // namespace
 
 ProfileFolder::ProfileFolder() {
     std::error_code error;
     auto base = std::filesystem::temp_directory_path(error);
     if (error) throw Error("no temporary folder for the browser's profile: " + error.message());
+    remove_abandoned_profiles(base);
     std::random_device seed;
     std::mt19937_64 random(seed() ^ static_cast<unsigned long long>(
                                         std::chrono::steady_clock::now().time_since_epoch().count()));
     for (int attempt = 0; attempt < PROFILE_CREATE_ATTEMPTS; ++attempt) {
         char name[40];
-        std::snprintf(name, sizeof name, "tavro-browser-%016llx", static_cast<unsigned long long>(random()));
+        std::snprintf(name, sizeof name, "%s%016llx", PROFILE_PREFIX.data(), static_cast<unsigned long long>(random()));
         auto candidate = base / name;
         // create_directory is false when the name exists already: take another.
         if (std::filesystem::create_directory(candidate, error)) {
             path_ = candidate;
+            std::ofstream(candidate / OWNER_FILE) << current_process_id() << "\n";
             return;
         }
         if (error) break;

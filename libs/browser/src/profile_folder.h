@@ -4,9 +4,11 @@
 
 namespace browser::detail {
 
-// A fresh, empty folder under the system's temporary folder for one browser's profile;
-// removed by remove() or the destructor (retried a while, since the browser's helpers
-// may still be letting go of files).
+// A fresh folder under the system's temporary folder for one browser's profile, holding
+// only the record of its owner (this process); removed by remove() or the destructor
+// (retried a while, since the browser's helpers may still be letting go of files).
+// Making one first removes the profiles there whose owner has gone: a process killed
+// outright cannot remove its own.
 class ProfileFolder {
 public:
     ProfileFolder();

@@ -53,6 +53,7 @@ std::string describe_steps(const std::vector<Step>& steps) {
             case Step::Kind::title: descend(named("title", step)); break;
             case Step::Kind::has_text: current.append(" with text ").append(quoted(step.value)); break;
             case Step::Kind::first: current.append(" (first)"); break;
+            case Step::Kind::nth: current.append(" (number ").append(step.value).append(" from 0)"); break;
             case Step::Kind::content_frame: current.insert(0, "frame "); break;
             case Step::Kind::closest:
                 current = std::string("css ").append(quoted(step.value)).append(" around ").append(current);
@@ -75,6 +76,7 @@ nlohmann::json steps_to_json(std::vector<Step>::const_iterator begin, std::vecto
             case Step::Kind::title: out.push_back({{"k", "title"}, {"v", step.value}, {"exact", step.exact}}); break;
             case Step::Kind::has_text: out.push_back({{"k", "has"}, {"v", step.value}}); break;
             case Step::Kind::first: out.push_back({{"k", "first"}}); break;
+            case Step::Kind::nth: out.push_back({{"k", "nth"}, {"i", std::stoi(step.value)}}); break;
             case Step::Kind::content_frame: break;
             case Step::Kind::closest: out.push_back({{"k", "closest"}, {"v", step.value}}); break;
         }

@@ -11,9 +11,9 @@
 namespace browser::detail {
 
 struct Step {
-    enum class Kind { css, role, text, title, has_text, first, content_frame, closest };
+    enum class Kind { css, role, text, title, has_text, first, nth, content_frame, closest };
     Kind kind;
-    std::string value;  // selector, name or text
+    std::string value;  // selector, name or text; for nth the index in decimal
     Role role = Role::link;
     bool exact = false;
 };

@@ -127,11 +127,16 @@ TEST(Actions, CheckTicksOnlyWhatIsNotTickedAndVerifiesIt) {
     EXPECT_EQ("1", s.page.evaluate("window.clicks"));
     s.page.get_by_role(Role::radio, "FTP").check();
     EXPECT_EQ("[true,true,false,true]", s.page.evaluate("[a.checked, b.checked, smb.checked, ftp.checked]"));
+    s.page.locator("input[type=checkbox]").nth(1).uncheck();
+    s.page.locator("#b").uncheck();  // already unticked: stays, not clicked
+    EXPECT_EQ("[true,false,3]", s.page.evaluate("[a.checked, b.checked, window.clicks]"));
 
     EXPECT_EQ("check css \"#stubborn\" failed (time limit 5000 ms): the click did not tick it",
               error_of([&] { s.page.locator("#stubborn").check(); }));
     EXPECT_EQ("check css \"#not-a-box\" failed (time limit 5000 ms): not a checkbox or radio button",
               error_of([&] { s.page.locator("#not-a-box").check(); }));
+    EXPECT_EQ("uncheck css \"#ftp\" failed (time limit 5000 ms): not a checkbox",
+              error_of([&] { s.page.locator("#ftp").uncheck(); }));
 }
 
 TEST(Actions, WaitForVisibleReturnsWhenShownAndTimesOutOtherwise) {

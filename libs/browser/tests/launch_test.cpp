@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "browser/browser.h"
 #include "browser_process.h"
 #include "connection.h"
@@ -42,6 +44,33 @@ TEST(Launch, PipeReachesTheBrowserAndItsCommandLineAsGiven) {
     EXPECT_EQ("exited with status 0", spawned.process->exit_description());
     connection.join_reader();
     EXPECT_TRUE(connection.closed());
+}
+
+static void set_variable(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value);
+#else
+    ::setenv(name, value, 1);
+#endif
+}
+
+TEST(Launch, BrowserInheritsTheEnvironmentLessTheRemovedVariables) {
+    set_variable("TAVRO_TEST_SECRET_ONE", "one-7391");
+    set_variable("TAVRO_TEST_SECRET_TWO", "two-7391");
+    set_variable("TAVRO_TEST_KEPT", "kept");
+    ProfileFolder scratch;
+    SpawnedBrowser spawned =
+        spawn_browser(standin(), {}, scratch.path(), {"TAVRO_TEST_SECRET_ONE", "TAVRO_TEST_SECRET_TWO"});
+    Connection connection(std::move(spawned.transport));
+    auto variable = [&](const char* name) {
+        return connection.call("StandIn.variable", {{"name", name}}, "", Clock::now() + 10s)["value"];
+    };
+    EXPECT_EQ(json(nullptr), variable("TAVRO_TEST_SECRET_ONE"));
+    EXPECT_EQ(json(nullptr), variable("TAVRO_TEST_SECRET_TWO"));
+    EXPECT_EQ(json("kept"), variable("TAVRO_TEST_KEPT"));
+    connection.call("Browser.close", json::object(), "", Clock::now() + 10s);
+    EXPECT_TRUE(spawned.process->wait_for_exit(10s));
+    connection.join_reader();
 }
 
 TEST(Launch, FacilityStartsAndClosesTheBrowserAndRemovesItsProfile) {

@@ -94,6 +94,8 @@ TEST(Locators, TextMatchesInnermostElementLooselyOrExactly) {
         <tr id="r2"><td><a href="#" id="exact">스캔PC</a></td></tr>
         <tr id="r3"><td>Scan
             PC <b>Office</b></td></tr>
+        <tr id="r4"><td><a href="#" id="icon-name"><img src="data:," alt="폴더"> 스캔 폴더</a></td></tr>
+        <tr id="r5"><td><input type="button" value="보내기"><input type="image" src="data:," alt="그림 단추"></td></tr>
       </table>
       <p style="display:none">스캔PC</p>)"));
     Session s;
@@ -110,10 +112,17 @@ TEST(Locators, TextMatchesInnermostElementLooselyOrExactly) {
         {"Scan PC Office", true, 1},  // the cell: its text runs across the <b>
         {"Scan PC", true, 0},
         {"없는 이름", false, 0},
+        {"스캔 폴더", true, 1},       // an icon's alt text is no part of the text
+        {"폴더 스캔", false, 0},
+        {"보내기", true, 1},          // a button's value is
+        {"그림 단추", false, 0},      // an image button's alt text is not
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.count, s.page.get_by_text(c.text, c.exact).count()) << c.text << (c.exact ? " exact" : "");
     EXPECT_EQ("스캔PC", s.page.get_by_text("스캔PC", true).text_content());
+    // The accessible name keeps the alt text, as browsers expose it.
+    EXPECT_EQ(1, s.page.get_by_role(Role::link, "폴더 스캔 폴더", true).count());
+    EXPECT_EQ(1, s.page.get_by_role(Role::button, "그림 단추").count());
 }
 
 TEST(Locators, RowOfAnEntryChainsFilterFirstAndInnerLocators) {

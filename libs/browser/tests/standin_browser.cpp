@@ -1,9 +1,11 @@
 // Stands in for Edge where there is none (Windows tests under Wine): speaks just enough of
 // the DevTools protocol on the browser's pipe descriptors 3 (reads) and 4 (writes) to show
-// that the launch hands them over. Answers Browser.getVersion and StandIn.arguments, and
+// that the launch hands them over. Answers Browser.getVersion, StandIn.arguments and
+// StandIn.variable (one variable of its environment), and
 // ends on Browser.close or when the pipe closes.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,10 @@ int serve(const json& arguments) {
             std::string method = call.value("method", "");
             if (method == "Browser.getVersion") reply["result"] = {{"product", "StandIn/1.0"}};
             else if (method == "StandIn.arguments") reply["result"] = {{"arguments", arguments}};
+            else if (method == "StandIn.variable") {
+                const char* value = std::getenv(call["params"].value("name", "").c_str());
+                reply["result"] = {{"value", value ? json(value) : json(nullptr)}};
+            }
             else if (method == "Browser.close") reply["result"] = json::object();
             else reply["error"] = {{"code", -32601}, {"message", "'" + method + "' wasn't found"}};
             if (!write_all(reply.dump())) return 1;

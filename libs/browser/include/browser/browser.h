@@ -63,6 +63,8 @@ struct LaunchOptions {
     std::chrono::milliseconds default_timeout = DEFAULT_TIMEOUT;
     // Appended to the browser's command line (never put secrets here).
     std::vector<std::string> extra_arguments;
+    // Environment variables the browser does not inherit: the caller's secrets.
+    std::vector<std::string> removed_environment;
 };
 
 // Implicit roles follow the HTML elements as browsers map them (a[href] is a link,
@@ -109,6 +111,8 @@ public:
     // The first match in document order; lifts the rule that one element must match
     // (an action on a locator that matches several elements fails at once, saying how many).
     Locator first() const;
+    // The match at this place in document order, counting from 0; lifts the same rule.
+    Locator nth(int index) const;
     // The document of this frame or iframe element.
     Frame content_frame() const;
 
@@ -122,6 +126,8 @@ public:
     void fill(const std::string& value, Timeout timeout = std::nullopt) const;
     // Ticks a checkbox or radio button unless it is ticked already, then verifies it.
     void check(Timeout timeout = std::nullopt) const;
+    // Unticks a checkbox unless it is unticked already, then verifies it.
+    void uncheck(Timeout timeout = std::nullopt) const;
     void wait_for_visible(Timeout timeout = std::nullopt) const;
 
     // Waiting reads, for tests and checks of the page's state.
