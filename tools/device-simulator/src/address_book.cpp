@@ -6,7 +6,7 @@ nlohmann::json to_json(const AddressBookEntry& entry) {
     return {{"id", entry.id},         {"name", entry.name},         {"kind", entry.kind},
             {"protocol", entry.protocol}, {"port", entry.port},     {"server", entry.server},
             {"user", entry.user},     {"password", entry.password}, {"email", entry.email},
-            {"images", entry.images}, {"checked", entry.checked}};
+            {"images", entry.images}, {"checked", entry.checked}, {"name_icon", entry.name_icon}};
 }
 
 AddressBookEntry entry_from_json(const nlohmann::json& json) {
@@ -21,6 +21,7 @@ AddressBookEntry entry_from_json(const nlohmann::json& json) {
     entry.email = json.value("email", entry.email);
     entry.images = std::clamp(json.value("images", entry.images), 0, 8);
     entry.checked = json.value("checked", entry.checked);
+    entry.name_icon = json.value("name_icon", entry.name_icon);
     return entry;
 }
 

@@ -21,6 +21,7 @@ struct AddressBookEntry {
     std::string email;                // for "email" entries
     int images = 1;                   // icons shown in the entry's row
     bool checked = false;             // the row's checkbox is ticked when the list opens
+    bool name_icon = false;           // the name cell shows the kind's icon before the name
 };
 
 nlohmann::json to_json(const AddressBookEntry& entry);

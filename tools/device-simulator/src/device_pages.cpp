@@ -114,9 +114,13 @@ std::string address_book_page(const std::vector<AddressBookEntry>& entries, cons
             icons += i == 0 ? "<img class=\"icon select\" src=\"/img/kind.svg\" alt=\"" + kind_text(entry.kind) + "\">"
                             : "<img class=\"icon detail\" src=\"/img/detail.svg\" alt=\"상세\">";
         }
+        // Some devices put the kind's icon into the name cell itself.
+        const std::string name_icon = entry.name_icon ? "<img class=\"icon kind\" src=\"/img/kind.svg\" alt=\"" +
+                                                            kind_text(entry.kind) + "\"> "
+                                                      : "";
         rows += "<tr data-id=\"" + id + "\"><td><input type=\"checkbox\" name=\"entry\" value=\"" + id + "\"" +
                 (entry.checked ? " checked" : "") + "></td><td class=\"icons\">" + icons +
-                "</td><td class=\"name\">" + escape_html(entry.name) + "</td><td>" + kind_text(entry.kind) +
+                "</td><td class=\"name\">" + name_icon + escape_html(entry.name) + "</td><td>" + kind_text(entry.kind) +
                 "</td><td>" + escape_html(destination_text(entry)) + "</td></tr>\n";
     }
     const std::string body =
