@@ -4,6 +4,8 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <browser/browser.h>
 
@@ -26,6 +28,12 @@ constexpr milliseconds AFTER_DELETE_WAIT{500};
 constexpr milliseconds CONFIRM_BUTTON_LIMIT{3000};
 // How long the logout may take to reach the device before the browser is closed anyway.
 constexpr milliseconds LOGOUT_ANSWER_LIMIT{3000};
+// How long the logout after a failure may take altogether, its click included.
+constexpr milliseconds LOGOUT_AFTER_FAILURE_LIMIT{3000};
+
+// The environment variables that carry tavroctl's passwords: the browser does not
+// inherit them (its processes' environments are readable, and land in crash reports).
+const std::vector<std::string> SECRET_VARIABLES = {"TAVRO_LOGIN_PASSWORD", "TAVRO_FTP_PASSWORD"};
 
 using WorkFrame = std::function<browser::Frame()>;
 
@@ -78,15 +86,30 @@ void delete_steps(browser::Page& page, const browser::Frame& work, const LogCall
 // leaving the administrator logged in on the device although the log says otherwise.
 // So wait, a bounded time, until the header offers "로그인" again. A device that answers
 // differently costs this limit and nothing else: the wait never fails the visit.
-void wait_for_logout_answer(const browser::Page& page) {
+void wait_for_logout_answer(const browser::Page& page, milliseconds limit = LOGOUT_ANSWER_LIMIT) {
     try {
-        header_frame(page).get_by_role(Role::link, "로그인").wait_for_visible(LOGOUT_ANSWER_LIMIT);
+        header_frame(page).get_by_role(Role::link, "로그인").wait_for_visible(limit);
     } catch (const std::exception&) {
     }
 }
 
-// Steps 2 to 16: from the navigation to the logout. Throws the first failure.
-void visit(browser::Page& page, const RunValues& values, const LogCallback& log) {
+// After a failure once the login was clicked: many devices allow one administrator
+// session at a time and would refuse the next run's login until theirs times out. One
+// short try, whatever the page shows; its own failure is of no interest to the user.
+void log_out_after_failure(const browser::Page& page) {
+    const auto deadline = std::chrono::steady_clock::now() + LOGOUT_AFTER_FAILURE_LIMIT;
+    try {
+        header_frame(page).get_by_role(Role::link, "로그아웃").click(LOGOUT_AFTER_FAILURE_LIMIT);
+    } catch (const std::exception&) {
+        return;
+    }
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left > milliseconds(0)) wait_for_logout_answer(page, left);
+}
+
+// Steps 2 to 16: from the navigation to the logout. Throws the first failure;
+// login_clicked is set as the login is clicked.
+void visit(browser::Page& page, const RunValues& values, const LogCallback& log, bool& login_clicked) {
     const WorkFrame work_frame = [&page] { return page.locator("frame[name=\"work\"]").content_frame(); };
 
     page.navigate(values.url);
@@ -94,6 +117,8 @@ void visit(browser::Page& page, const RunValues& values, const LogCallback& log)
     header.get_by_role(Role::link, "로그인").click();
     page.locator("input[name=\"userid_work\"]").fill(values.login_id);
     page.locator("input[name=\"password_work\"]").fill(values.login_password);
+    // Set before the click: a click that fails half-way may still have logged in.
+    login_clicked = true;
     page.get_by_role(Role::button, "로그인").click();
     log("로그인 완료");
     work_frame().get_by_role(Role::link, "장치 관리").click();
@@ -131,19 +156,23 @@ std::string failure_text(const std::exception_ptr& failure) {
 }  // namespace
 
 void automate(const RunValues& values, const LogCallback& log, const VisitOptions& options) {
+    // At most one error line per visit, and it is the last line: the first failure is
+    // the one the user needs, and the logout tried after it says nothing.
+    bool error_logged = false;
     // The caller's log must not end the visit, whatever it does.
-    const LogCallback safe_log = [&log](const std::string& line) {
+    auto forward = [&log](const std::string& line) {
         try {
             if (log) log(line);
         } catch (...) {
         }
     };
-    // At most one error line per visit: the first failure is the one the user needs.
-    bool error_logged = false;
+    const LogCallback safe_log = [&](const std::string& line) {
+        if (!error_logged) forward(line);
+    };
     auto log_error = [&](const std::exception_ptr& failure) {
         if (error_logged) return;
         error_logged = true;
-        safe_log("오류: " + failure_text(failure));
+        forward("오류: " + failure_text(failure));
     };
 
     std::optional<browser::Facility> facility;
@@ -155,13 +184,16 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
         launch.channel = "msedge";
         launch.executable = options.browser_executable;
         launch.headless = options.headless;
+        launch.removed_environment = SECRET_VARIABLES;
         browser = facility->launch(launch);
         context = browser->new_context();
         browser::Page page = context->new_page();
+        bool login_clicked = false;
         try {
-            visit(page, values, safe_log);
+            visit(page, values, safe_log, login_clicked);
         } catch (...) {
             log_error(std::current_exception());
+            if (login_clicked) log_out_after_failure(page);
         }
     } catch (...) {
         log_error(std::current_exception());

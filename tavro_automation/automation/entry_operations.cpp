@@ -8,6 +8,23 @@ browser::Locator input_named(const browser::Frame& frame, const std::string& nam
     return frame.locator("input[name=\"" + name + "\"]");
 }
 
+// Some devices open the list with rows still ticked from earlier in the session, and
+// modify and delete act on every ticked row: untick each ticked box of the list that is
+// not in the named row. Each untick is verified, so the list can only lose ticks; the
+// bound guards against a page that ticks rows again by itself.
+void untick_other_rows(const browser::Locator& name, const std::string& entry_name) {
+    const browser::Locator ticked = name.closest("table").locator("input[type=\"checkbox\"]:checked");
+    int kept = 0;  // ticked boxes in front that belong to the named row
+    const int bound = 2 * ticked.count();
+    for (int round = 0, now = ticked.count(); now > kept && round < bound; ++round, now = ticked.count()) {
+        const browser::Locator box = ticked.nth(kept);
+        if (box.closest("tr").get_by_text(entry_name, /*exact=*/true).count() > 0)
+            ++kept;
+        else
+            box.uncheck();
+    }
+}
+
 }  // namespace
 
 void add_entry(const browser::Frame& work, const RunValues& values, const LogCallback& log) {
@@ -38,5 +55,6 @@ void select_entry(const browser::Frame& work, const std::string& entry_name, con
     const browser::Locator images = row.locator("img");
     if (images.count() > 0) images.first().click();
     row.get_by_role(Role::checkbox).check();
+    untick_other_rows(name, entry_name);
     log("주소록 선택: " + entry_name);
 }

@@ -14,7 +14,7 @@
 void add_entry(const browser::Frame& work, const RunValues& values, const LogCallback& log);
 
 // Sorts by name, clicks the entry's name, clicks the first icon of its row (if it has
-// one) and ticks the row's checkbox. The row is the innermost one holding the element
+// one), ticks the row's checkbox and unticks every other ticked box of the list. The row is the innermost one holding the element
 // whose whole text is entry_name, so "(구) 스캔PC" never stands in for "스캔PC".
 // Logs "주소록 선택: " and the name.
 void select_entry(const browser::Frame& work, const std::string& entry_name, const LogCallback& log);

@@ -2,8 +2,13 @@
 // environment only, and usage errors.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+#include "child_process.h"
 #include "platform/process.h"
 #include "visit_fixture.h"
 
@@ -58,6 +63,34 @@ TEST_F(TavroctlVisit, SuccessfulVisitPrintsItsLinesAndExitsZero) {
     }
     EXPECT_EQ(temporary.leftovers(), std::vector<std::string>{});
     EXPECT_EQ(temporary.processes_using(), std::vector<std::string>{});
+}
+
+// A visit killed outright cannot remove its browser's profile; the next one does, and
+// leaves alone what is not a profile of a visit that has ended.
+TEST_F(TavroctlVisit, ProfileOfAKilledVisitIsRemovedByTheNextOne) {
+    SimulatedDevice device(device_seed());
+    PrivateTemporaryFolder temporary;
+    const std::vector<std::string> others = {"tavro-browser-not-a-profile", "tavro-notes"};
+    for (const auto& name : others) std::filesystem::create_directory(temporary.path() / name);
+    {
+        Arguments argv = visit(device, "add");
+        argv.insert(argv.begin(), TAVROCTL_PATH);
+        ChildProcess killed(argv);
+        ASSERT_EQ(killed.read_line(std::chrono::seconds(60)), "로그인 완료");
+        ::kill(killed.pid(), SIGKILL);
+    }
+    // Its browser ends by itself once the pipe has closed.
+    for (int i = 0; i < 100 && !temporary.processes_using().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(temporary.processes_using(), std::vector<std::string>{});
+    ASSERT_EQ(temporary.leftovers().size(), others.size() + 1) << "no profile was left behind";
+
+    const auto result = tavroctl(visit(device, "add"));
+
+    EXPECT_EQ(result.exit_code, 0) << result.output << result.error_output;
+    std::vector<std::string> left = temporary.leftovers();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, others);
 }
 
 TEST_F(TavroctlVisit, FailedVisitPrintsOneErrorLineAndExitsOne) {

@@ -25,10 +25,10 @@ nlohmann::json address_book(std::initializer_list<nlohmann::json> entries) {
     return book;
 }
 
-nlohmann::json folder_entry(const std::string& name, int images, bool checked) {
+nlohmann::json folder_entry(const std::string& name, int images, bool checked, bool name_icon) {
     return {{"name", name},       {"kind", "folder"}, {"protocol", "FTP"},     {"port", "21"},
             {"server", "127.0.0.9"}, {"user", "scanner"}, {"password", "keep-me"}, {"images", images},
-            {"checked", checked}};
+            {"checked", checked}, {"name_icon", name_icon}};
 }
 
 RunValues run_values(const SimulatedDevice& device, const std::string& operation, const std::string& entry_name) {
@@ -46,10 +46,11 @@ RunValues run_values(const SimulatedDevice& device, const std::string& operation
     return values;
 }
 
-PrivateTemporaryFolder::PrivateTemporaryFolder() {
+PrivateTemporaryFolder::PrivateTemporaryFolder(std::size_t length) {
     static std::atomic<int> counter{0};
     folder = fs::temp_directory_path() /
              ("tavro-visit-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    if (folder.string().size() < length) folder += "-" + std::string(length - folder.string().size() - 1, 'x');
     fs::create_directories(folder);
     if (const char* tmpdir = std::getenv("TMPDIR")) {
         had_tmpdir = true;
@@ -71,6 +72,12 @@ std::vector<std::string> PrivateTemporaryFolder::leftovers() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
     return names;
+}
+
+std::vector<int> PrivateTemporaryFolder::process_ids_using() const {
+    std::vector<int> ids;
+    for (const auto& process : processes_using()) ids.push_back(std::stoi(process.substr(0, process.find(':'))));
+    return ids;
 }
 
 std::vector<std::string> PrivateTemporaryFolder::processes_using() const {
@@ -119,8 +126,9 @@ std::vector<std::string> command_lines_holding(const std::vector<std::string>& t
 
 }  // namespace
 
-std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line, bool headless) {
-    PrivateTemporaryFolder temporary;
+std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line, bool headless,
+                                   std::size_t tmpdir_length) {
+    PrivateTemporaryFolder temporary(tmpdir_length);
     std::mutex mutex;
     std::vector<std::string> lines;
     VisitOptions options;

@@ -22,8 +22,9 @@ nlohmann::json device_seed(const nlohmann::json& entries = nlohmann::json::array
 // The entries of an address book, in this order.
 nlohmann::json address_book(std::initializer_list<nlohmann::json> entries);
 
-// A folder destination as the seed describes it.
-nlohmann::json folder_entry(const std::string& name, int images = 1, bool checked = false);
+// A folder destination as the seed describes it: images icons in its row, its checkbox
+// ticked when the list opens, the kind's icon inside its name cell.
+nlohmann::json folder_entry(const std::string& name, int images = 1, bool checked = false, bool name_icon = false);
 
 // The record of a run against the device, with the right login.
 RunValues run_values(const SimulatedDevice& device, const std::string& operation, const std::string& entry_name);
@@ -32,13 +33,16 @@ RunValues run_values(const SimulatedDevice& device, const std::string& operation
 // lives; restores TMPDIR and removes the folder when it goes.
 class PrivateTemporaryFolder {
 public:
-    PrivateTemporaryFolder();
+    // length: the folder's path is made at least this long (0: as short as it comes).
+    explicit PrivateTemporaryFolder(std::size_t length = 0);
     ~PrivateTemporaryFolder();
     const std::filesystem::path& path() const { return folder; }
     // Entries left in the folder (a profile not removed).
     std::vector<std::string> leftovers() const;
     // Command lines of running processes that name the folder (a browser not ended).
     std::vector<std::string> processes_using() const;
+    // Ids of those processes.
+    std::vector<int> process_ids_using() const;
     // Ends the browser as a user closing its window would: its main process goes away.
     void kill_browser() const;
 
@@ -52,8 +56,10 @@ private:
 // it) when a browser process or profile folder outlives the visit. on_line sees each
 // line as it comes, on the visit's thread.
 using LineHook = std::function<void(const std::string& line, const PrivateTemporaryFolder& temporary)>;
-// headless false: a visible window on the display of DISPLAY.
-std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line = {}, bool headless = true);
+// headless false: a visible window on the display of DISPLAY. tmpdir_length: the
+// length of the private temporary folder's path, as PrivateTemporaryFolder takes it.
+std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_line = {}, bool headless = true,
+                                   std::size_t tmpdir_length = 0);
 
 // The lines from "로그인 완료" onwards that a successful visit of each operation logs.
 std::vector<std::string> success_lines(const std::string& operation, const std::string& entry_name);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "automation/automate.h"
 #include "child_process.h"
@@ -152,7 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
         ModifyCase{"NoAlert", address_book({folder_entry("스캔PC")}), {"--no-modify-alert"}, false},
         ModifyCase{"ConfirmOnTopLevelPage", address_book({folder_entry("스캔PC")}), {"--confirm-on-top"}, true},
         ModifyCase{"SlowDevice", address_book({folder_entry("스캔PC")}), {"--delay-ms", "1200"}, true},
-        ModifyCase{"EarlierRowContainsTheName", address_book({folder_entry("(구) 스캔PC", 2), folder_entry("스캔PC", 1)}), {}, true}),
+        ModifyCase{"EarlierRowContainsTheName", address_book({folder_entry("(구) 스캔PC", 2), folder_entry("스캔PC", 1)}), {}, true},
+        // The device refuses to change several entries at once.
+        ModifyCase{"OtherRowsTicked",
+                   address_book({folder_entry("(구) 스캔PC", 2, true), folder_entry("스캔PC", 1), folder_entry("2층 PC", 0, true)}),
+                   {}, true},
+        ModifyCase{"NameCellWithIcon", address_book({folder_entry("스캔PC", 0, false, /*name_icon=*/true)}), {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The program's own way: a visible window (on a private X display).
@@ -206,7 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // The first icon selects the row; the others open the entry's details.
                     DeleteCase{"RowWithSeveralImages", address_book({folder_entry("스캔PC", 3)})},
                     DeleteCase{"CheckboxAlreadyTicked", address_book({folder_entry("스캔PC", 0, true)})},
-                    DeleteCase{"EarlierRowContainsTheName", address_book({folder_entry("(구) 스캔PC", 2), folder_entry("스캔PC", 1)})}),
+                    DeleteCase{"EarlierRowContainsTheName", address_book({folder_entry("(구) 스캔PC", 2), folder_entry("스캔PC", 1)})},
+                    // Rows the device still has ticked from earlier must not go with it.
+                    DeleteCase{"OtherRowsTicked", address_book({folder_entry("(구) 스캔PC", 2, true), folder_entry("스캔PC", 1),
+                                                                folder_entry("2층 PC", 0, true)})},
+                    DeleteCase{"NameCellWithIcon", address_book({folder_entry("스캔PC", 1, false, /*name_icon=*/true)})}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Failures --------------------------------------------------------------------------
@@ -237,7 +247,7 @@ TEST(VisitFailure, WrongPasswordEndsWithOneErrorLineAfterTheLoginLine) {
     EXPECT_FALSE(device.entry("스캔PC").is_null());
 }
 
-TEST(VisitFailure, AbsentEntryEndsAfterTheAddressBookWithoutTouchingOthers) {
+TEST(VisitFailure, AbsentEntryEndsAfterTheAddressBookLogsOutAndTouchesNoOther) {
     SimulatedDevice device(device_seed(address_book({folder_entry("(구) 스캔PC"), folder_entry("스캔PC 2층")})));
 
     const Lines lines = run_visit(run_values(device, "삭제", "스캔PC"));
@@ -246,7 +256,11 @@ TEST(VisitFailure, AbsentEntryEndsAfterTheAddressBookWithoutTouchingOthers) {
     EXPECT_EQ(lines[1], "주소록 로딩 대기 완료");
     EXPECT_TRUE(starts_with(lines[2], "오류: ")) << lines[2];
     EXPECT_NE(lines[2].find("스캔PC"), std::string::npos) << lines[2];
-    EXPECT_EQ(device.state()["entries"].size(), 2u);
+    const auto state = device.state();
+    EXPECT_EQ(state["entries"].size(), 2u);
+    // A device with one administrator session at a time would refuse the next login.
+    EXPECT_EQ(state["logouts"], 1);
+    EXPECT_EQ(state["open_sessions"], 0);
 }
 
 TEST(VisitFailure, BrowserThatCannotStartStillEndsWithOneErrorLine) {
@@ -281,6 +295,39 @@ TEST(VisitFailure, BrowserClosedDuringTheVisitEndsItAtTheNextStep) {
     // The closed browser fails the next step at once, not after the 30 s limit.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
     EXPECT_FALSE(device.entry("스캔PC").is_null());
+}
+
+// tavroctl takes the passwords from these; the browser must not inherit them.
+TEST(Visit, BrowserProcessesInheritNeitherPasswordVariable) {
+    SimulatedDevice device(device_seed());
+    const RunValues values = run_values(device, "추가", "스캔PC");
+    ::setenv("TAVRO_LOGIN_PASSWORD", values.login_password.c_str(), 1);
+    ::setenv("TAVRO_FTP_PASSWORD", values.ftp_password.c_str(), 1);
+    int browser_processes = 0;
+
+    const Lines lines = run_visit(values, [&](const std::string& line, const PrivateTemporaryFolder& temporary) {
+        if (line != "로그인 완료") return;
+        for (const int pid : temporary.process_ids_using()) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+            const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (environment.empty()) continue;  // gone in between
+            ++browser_processes;
+            for (const std::string& secret : {values.login_password, values.ftp_password})
+                EXPECT_EQ(environment.find(secret), std::string::npos) << "process " << pid;
+        }
+    });
+    ::unsetenv("TAVRO_LOGIN_PASSWORD");
+    ::unsetenv("TAVRO_FTP_PASSWORD");
+
+    EXPECT_EQ(lines, success_lines("추가", "스캔PC"));
+    EXPECT_GT(browser_processes, 1) << "the browser and its helpers were not seen";
+}
+
+// Chromium puts a socket below its temporary folder, whose path may not pass 107 bytes.
+TEST(Visit, LongTemporaryFolderPathStillLetsTheBrowserRun) {
+    SimulatedDevice device(device_seed());
+    EXPECT_EQ(run_visit(run_values(device, "추가", "스캔PC"), {}, true, /*tmpdir_length=*/100),
+              success_lines("추가", "스캔PC"));
 }
 
 TEST(Visit, TwoRunsInARowEachStartAFreshBrowserAndLogIn) {
