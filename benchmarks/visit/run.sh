@@ -1,16 +1,19 @@
 #!/bin/sh
 # Full add, modify and delete visits against the simulated device, headless: tavroctl
 # side by side with the same visit written with playwright-core, on the same Chromium,
-# in one run. Prints total time, the visit's fixed waits and the overhead above them.
+# in one run. Rounds interleave the two (each round runs every visit once with each,
+# the order alternating from round to round), so that a change of load on the machine
+# favours neither. Prints the visits' times over the rounds, their fixed waits and the
+# overhead above them.
 #
-#   benchmarks/visit/run.sh [BUILD_DIR] [RUNS]      (default build/linux, 5 runs)
+#   benchmarks/visit/run.sh [BUILD_DIR] [ROUNDS]      (default build/linux, 5 rounds)
 # Needs: hyperfine, node/npm, /usr/bin/chromium, a Linux build with tavroctl and
 # device_simulator (cmake --build BUILD_DIR --target tavroctl device_simulator).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build/linux}
-runs=${2:-5}
+rounds=${2:-5}
 browser=${TAVRO_BENCH_BROWSER:-/usr/bin/chromium}
 tavroctl=$build/tavroctl/tavroctl
 simulator=$build/tools/device-simulator/device-simulator
@@ -51,42 +54,52 @@ start_simulator "$work/empty.json" "$work/empty.out"; add_port=$port
 start_simulator "$work/with-entry.json" "$work/with-entry.out"; entry_port=$port
 
 common="--entry-name 벤치PC --ftp-server 127.0.0.1 --ftp-port 2121 --browser $browser"
-for operation in add modify delete; do
-  case $operation in
+# One timed visit: tool, operation, round. hyperfine fails when the visit does not
+# exit 0, and both exit 0 only after their success line "로그아웃 완료".
+visit() {
+  case $2 in
     add) port=$add_port; word=추가 ;;
     modify) port=$entry_port; word=수정 ;;
     delete) port=$entry_port; word=삭제 ;;
   esac
   url=http://127.0.0.1:$port/
-  reset="curl -sf -o /dev/null -X POST -d '' ${url}reset"
-  hyperfine --style basic --warmup 1 --runs "$runs" --prepare "$reset" \
-    --export-json "$work/$operation.json" \
-    -n tavroctl "$tavroctl visit --headless --operation $word --url $url $common" \
-    -n playwright-core "node $here/playwright_visit.mjs --operation $word --url $url $common" >&2
-  # A visit that did not end with its success line would make the figures meaningless.
-  $reset
-  $tavroctl visit --headless --operation $word --url $url $common | tail -1 | grep -qx '로그아웃 완료' ||
-    { echo "tavroctl $operation did not succeed" >&2; exit 1; }
-  $reset
-  node "$here/playwright_visit.mjs" --operation $word --url $url $common | tail -1 | grep -qx '로그아웃 완료' ||
-    { echo "playwright-core $operation did not succeed" >&2; exit 1; }
+  case $1 in
+    tavroctl) command="$tavroctl visit --headless --operation $word --url $url $common" ;;
+    playwright-core) command="node $here/playwright_visit.mjs --operation $word --url $url $common" ;;
+  esac
+  hyperfine --style none --runs 1 --prepare "curl -sf -o /dev/null -X POST -d '' ${url}reset" \
+    --export-json "$work/$2.$1.$3.json" -n "$1" "$command" >/dev/null
+}
+
+round=0  # round 0 warms up both and is not counted
+while [ "$round" -le "$rounds" ]; do
+  if [ $((round % 2)) -eq 0 ]; then order="tavroctl playwright-core"; else order="playwright-core tavroctl"; fi
+  for operation in add modify delete; do
+    for tool in $order; do visit "$tool" "$operation" "$round"; done
+  done
+  [ "$round" -gt 0 ] && echo "round $round of $rounds done" >&2
+  round=$((round + 1))
 done
 
-python3 - "$work" <<'PY'
-import json, sys
+python3 - "$work" "$rounds" <<'PY'
+import glob, json, statistics, sys
+work, rounds = sys.argv[1], int(sys.argv[2])
 fixed = {"add": 3.0, "modify": 5.8, "delete": 3.5}
-print(f"{'visit':8} {'tool':16} {'mean s':>7} {'± s':>5} {'fixed s':>7} {'overhead s':>10}")
-totals = {}
+tools = ("tavroctl", "playwright-core")
+def times(operation, tool):
+    return [json.load(open(f"{work}/{operation}.{tool}.{r}.json"))["results"][0]["times"][0] for r in range(1, rounds + 1)]
+print(f"{rounds} interleaved rounds; seconds")
+print(f"{'visit':8} {'tool':16} {'min':>6} {'median':>6} {'max':>6} {'mean':>6} {'fixed':>5} {'overhead':>8}")
+totals = {t: 0.0 for t in tools}
 for operation, waits in fixed.items():
-    results = json.load(open(f"{sys.argv[1]}/{operation}.json"))["results"]
     overhead = {}
-    for r in results:
-        overhead[r["command"]] = r["mean"] - waits
-        totals.setdefault(r["command"], [0.0, 0.0])
-        totals[r["command"]][0] += r["mean"]
-        totals[r["command"]][1] += r["mean"] - waits
-        print(f"{operation:8} {r['command']:16} {r['mean']:7.2f} {r['stddev']:5.2f} {waits:7.1f} {r['mean'] - waits:10.2f}")
-    print(f"{'':8} overhead ratio tavroctl / playwright-core: {overhead['tavroctl'] / overhead['playwright-core']:.2f}")
-for command, (total, over) in totals.items():
-    print(f"all three {command:16} total {total:6.2f} s, overhead {over:5.2f} s ({over / 3:.2f} s per visit)")
+    for tool in tools:
+        t = times(operation, tool)
+        median = statistics.median(t)
+        overhead[tool] = median - waits
+        totals[tool] += median - waits
+        print(f"{operation:8} {tool:16} {min(t):6.2f} {median:6.2f} {max(t):6.2f} {statistics.mean(t):6.2f} {waits:5.1f} {median - waits:8.3f}")
+    print(f"{'':8} overhead (median) tavroctl / playwright-core: {overhead['tavroctl'] / overhead['playwright-core']:.2f}")
+for tool in tools:
+    print(f"all three {tool:16} overhead {totals[tool]:6.3f} s ({totals[tool] / 3:.3f} s per visit)")
 PY
