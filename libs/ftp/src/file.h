@@ -11,8 +11,11 @@ class File {
 public:
     enum class Mode { READ, WRITE_TRUNCATE, WRITE_APPEND, WRITE_NEW };
 
-    // Throws std::system_error when the file cannot be opened so.
+    // Throws std::system_error when the file cannot be opened so, or is no regular file
+    // (a FIFO or a device is refused without waiting for it).
     File(const std::filesystem::path& path, Mode mode);
+    // Takes over a descriptor (Linux) or HANDLE (Windows) that is open already.
+    explicit File(std::intptr_t native) : handle(native) {}
     ~File();
     File(File&& other) noexcept;
     File& operator=(File&&) = delete;

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +22,15 @@ File::File(const std::filesystem::path& path, Mode mode) {
         case Mode::WRITE_APPEND: flags |= O_WRONLY | O_CREAT; break;
         case Mode::WRITE_NEW: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     }
-    int fd = ::open(path.c_str(), flags, 0644);
+    // O_NONBLOCK: opening a FIFO without a reader would stop the whole loop.
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK, 0644);
     if (fd < 0) throw std::system_error(errno, std::system_category(), "opening " + path.string());
+    struct stat st {};
+    int status = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        throw std::system_error(EINVAL, std::system_category(), "opening " + path.string() + ": no regular file");
+    }
     if (mode == Mode::WRITE_APPEND && ::lseek(fd, 0, SEEK_END) < 0) {
         int e = errno;
         ::close(fd);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "broken_pipe.h"
 #include "error_text.h"
 #include "listener.h"
 #include "session.h"
@@ -135,6 +136,7 @@ Server::Server(std::string_view address, std::uint16_t port, std::shared_ptr<con
     : state(std::make_shared<State>()) {
     if (!handler) throw std::invalid_argument("an FTP server needs a control handler");
     state->handler = std::move(handler);
+    keep_broken_pipes_from_ending_the_process();
     std::string where = std::string(address) + ":" + std::to_string(port);
     std::error_code ec;
     auto ip = asio::ip::make_address(std::string(address), ec);

@@ -223,7 +223,8 @@ std::optional<ResolvedPath> Session::resolve(std::string_view arg) {
     return resolved;
 }
 
-void Session::begin_transfer(std::string_view opening, std::function<void(tcp::socket)> connected) {
+void Session::begin_transfer(std::string_view opening, std::function<void(tcp::socket)> connected,
+                             std::function<void()> not_connected) {
     if (!data) {
         reply(425, "Use PORT, PASV, EPRT or EPSV first.");
         return;
@@ -234,13 +235,18 @@ void Session::begin_transfer(std::string_view opening, std::function<void(tcp::s
     data.reset();
     reply(150, opening);
     connecting->connect(handler->options().data_connect_timeout,
-                        [weak = weak_from_this(), connected = std::move(connected)](std::error_code ec, tcp::socket s) {
+                        [weak = weak_from_this(), connected = std::move(connected),
+                         not_connected = std::move(not_connected)](std::error_code ec, tcp::socket s) {
                             auto self = weak.lock();
                             if (!self || self->closed) return;
                             self->connecting.reset();
                             if (ec) {
-                                if (self->aborting) self->reply(426, "Connection closed; transfer aborted.");
-                                else self->reply(425, "Can't open data connection.");
+                                if (self->aborting) {
+                                    self->reply(426, "Connection closed; transfer aborted.");
+                                } else {
+                                    self->reply(425, "Can't open data connection.");
+                                    if (not_connected) not_connected();
+                                }
                                 self->transfer_finished();
                                 return;
                             }
@@ -265,6 +271,8 @@ void Session::run_transfer(std::shared_ptr<Transfer> t) {
 void Session::end_transfer(TransferEnd end, const std::string&) {
     transfer.reset();
     if (closed) return;
+    // Replies stay ASCII: a device that reads them in its own code page (949) fails on a
+    // UTF-8 file name, so the 226 does not name where the upload went.
     switch (end) {
         case TransferEnd::COMPLETE: reply(226, "Transfer complete."); break;
         case TransferEnd::BROKEN: reply(426, "Connection closed; transfer aborted."); break;

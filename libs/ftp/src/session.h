@@ -60,12 +60,14 @@ private:
 
     // Replies 150, waits for the data connection and hands it on; replies 425 when
     // there is none. While it runs, other commands wait their turn.
-    void begin_transfer(std::string_view opening, std::function<void(asio::ip::tcp::socket)> connected);
+    // `not_connected` runs when the data connection failed or never came (425).
+    void begin_transfer(std::string_view opening, std::function<void(asio::ip::tcp::socket)> connected,
+                        std::function<void()> not_connected = {});
     void run_transfer(std::shared_ptr<Transfer> transfer);
     void end_transfer(TransferEnd end, const std::string& detail);
     void transfer_finished();  // the last reply of a transfer is queued: go on or close
     TransferDone transfer_done();
-    void store(const ResolvedPath& path, File::Mode mode, std::string opening);
+    void store(const ResolvedPath& path, std::string opening);
     void send_listing(Source listing);
     // The listing of a folder, made while it is sent, or the one line of a file; empty
     // after replying 550 or 501.

@@ -9,6 +9,7 @@
 #include "local_files.h"
 #include "platform/paths.h"
 #include "session.h"
+#include "upload.h"
 
 namespace ftp {
 
@@ -506,16 +507,56 @@ void Session::cmd_mdtm(const std::string& arg) {
 
 // ---- Storing --------------------------------------------------------------------
 
-void Session::store(const ResolvedPath& path, File::Mode mode, std::string opening) {
-    std::error_code ec;
-    if (path.virtual_path == "/" || fs::is_directory(path.real, ec) || !fs::is_directory(path.real.parent_path(), ec)) {
+void Session::store(const ResolvedPath& path, std::string opening) {
+    if (path.virtual_path == "/") {
         reply(553, "Could not create file.");
         return;
     }
-    fs::path target = path.real;
-    begin_transfer(opening, [this, target, mode](tcp::socket socket) {
+    if (!data) {
+        reply(425, "Use PORT, PASV, EPRT or EPSV first.");
+        return;
+    }
+    // The file is made now, in the folder as it is now: what happens to the path before
+    // the data connection comes no longer matters.
+    std::shared_ptr<Upload> upload;
+    try {
+        upload = std::make_shared<Upload>(home, path.virtual_path, handler->options().on_upload);
+    } catch (const std::system_error&) {
+        reply(553, "Could not create file.");
+        return;
+    }
+    begin_transfer(
+        opening,
+        [this, upload](tcp::socket socket) {
+            // The transfer holds its session (and the upload) until it ends.
+            TransferDone done = [self = shared_from_this(), upload](TransferEnd end, std::uint64_t bytes,
+                                                                     const std::string& detail) {
+                UploadReport stored = upload->finish(upload_end(end), bytes, detail);
+                if (end == TransferEnd::COMPLETE && stored.end != UploadEnd::STORED) end = TransferEnd::LOCAL_ERROR;
+                self->end_transfer(end, detail);
+            };
+            run_transfer(make_receive(std::move(socket), upload->take_file(), handler->options().data_stall_timeout,
+                                      std::move(done)));
+        },
+        [upload] { upload->finish(UploadEnd::NO_DATA_CONNECTION, 0, {}); });
+}
+
+void Session::cmd_stor(const std::string& arg) {
+    if (auto path = resolve(arg)) store(*path, "Ok to send data.");
+}
+
+void Session::cmd_appe(const std::string& arg) {
+    auto path = resolve(arg);
+    if (!path) return;
+    std::error_code ec;
+    if (path->virtual_path == "/" || fs::is_directory(path->real, ec) || !fs::is_directory(path->real.parent_path(), ec)) {
+        reply(553, "Could not create file.");
+        return;
+    }
+    fs::path target = path->real;
+    begin_transfer("Ok to send data.", [this, target](tcp::socket socket) {
         try {
-            File file(target, mode);
+            File file(target, File::Mode::WRITE_APPEND);
             run_transfer(make_receive(std::move(socket), std::move(file), handler->options().data_stall_timeout,
                                       transfer_done()));
         } catch (const std::system_error&) {
@@ -525,14 +566,6 @@ void Session::store(const ResolvedPath& path, File::Mode mode, std::string openi
             transfer_finished();
         }
     });
-}
-
-void Session::cmd_stor(const std::string& arg) {
-    if (auto path = resolve(arg)) store(*path, File::Mode::WRITE_TRUNCATE, "Ok to send data.");
-}
-
-void Session::cmd_appe(const std::string& arg) {
-    if (auto path = resolve(arg)) store(*path, File::Mode::WRITE_APPEND, "Ok to send data.");
 }
 
 void Session::cmd_stou(const std::string& arg) {
@@ -546,7 +579,7 @@ void Session::cmd_stou(const std::string& arg) {
         if (!path) break;
         std::error_code ec;
         if (entry_exists(path->real)) continue;
-        store(*path, File::Mode::WRITE_NEW, "FILE: " + name);
+        store(*path, "FILE: " + name);
         return;
     }
     reply(553, "Could not create a unique file name.");

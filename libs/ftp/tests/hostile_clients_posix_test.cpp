@@ -122,4 +122,26 @@ TEST_F(HostileClients, PassiveStorAndResetLoopLeavesNoListenerBehind) {
     EXPECT_TRUE(server.alive());
 }
 
+TEST_F(HostileClients, FifoIsRefusedAndOthersAreServedMeanwhile) {
+    ASSERT_EQ(0, ::mkfifo((home / "scan.pdf").c_str(), 0644));
+    ServerProcess server(home, {});
+    Client planter(server.port(), "127.0.0.1", 3s);
+    planter.login();
+    auto data = planter.open_passive();
+    EXPECT_EQ(553, planter.command("STOR scan.pdf").code);
+    std::error_code ignored;
+    asio::write(data, asio::buffer(std::string("into the pipe")), ignored);
+    data.close();
+
+    Client honest(server.port(), "127.0.0.1", 3s);
+    honest.login();
+    EXPECT_EQ(226, honest.upload("STOR honest.pdf", "%PDF-1.4 whole").code);
+
+    // A reader that comes and goes: a write into the pipe now would end the process.
+    int reader = ::open((home / "scan.pdf").c_str(), O_RDONLY | O_NONBLOCK);
+    if (reader >= 0) ::close(reader);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(server.alive()) << "ended by signal " << server.signal_that_ended_it();
+}
+
 }  // namespace

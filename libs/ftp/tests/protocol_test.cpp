@@ -193,10 +193,32 @@ std::uintmax_t wait_for_size(const fs::path& file, std::uintmax_t size) {
     return seen;
 }
 
-TEST_F(Protocol, UploadCutOffLeavesWhatArrivedAndTheServerServing) {
+// The one file of the folder whose name marks an upload still arriving, or empty.
+fs::path arriving_upload(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (platform::path_to_utf8(entry.path().filename()).rfind(".ftp-upload-", 0) == 0) return entry.path();
+    }
+    return {};
+}
+
+// Waits until an upload arrives into the folder with the size; returns its file.
+fs::path wait_for_arriving(const fs::path& folder, std::uintmax_t size) {
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        fs::path file = arriving_upload(folder);
+        std::error_code ec;
+        if (!file.empty() && fs::file_size(file, ec) == size) return file;
+        std::this_thread::sleep_for(20ms);
+    }
+    return {};
+}
+
+TEST_F(Protocol, UploadCutOffIsKeptAsPartialAndNeverUnderItsName) {
     start(RECEIVING);
     const std::string part(1024 * 1024 + 3, 'x');
     for (bool reset : {false, true}) {
+        // Wine closes a socket with a zero linger gracefully: no reset to be seen there.
+        if (reset && WINDOWS) continue;
         std::string name = reset ? "reset.bin" : "killed.bin";
         {
             Client client(port());
@@ -205,23 +227,131 @@ TEST_F(Protocol, UploadCutOffLeavesWhatArrivedAndTheServerServing) {
             auto data = client.open_passive();
             ASSERT_EQ(150, client.command("STOR " + name).code);
             asio::write(data, asio::buffer(part));
-            // A killed client's sockets close at once (FIN), a crashed network resets them.
-            if (reset) data.set_option(asio::socket_base::linger(true, 0));
+            if (reset) {
+                ASSERT_FALSE(wait_for_arriving(home, part.size()).empty()) << "the bytes never arrived";
+                EXPECT_FALSE(fs::exists(home / name)) << "nothing under the final name before 226";
+                // A crashed network resets the connection.
+                data.set_option(asio::socket_base::linger(true, 0));
+            }
+            // A killed client's sockets close at once (FIN): for the server that is the end.
             data.close();
         }  // and the control connection goes with it
-        if (!reset) {
-            EXPECT_EQ(part.size(), wait_for_size(home / name, part.size())) << "what arrived is kept";
-        }
+        std::string kept = reset ? name + ".partial" : name;
+        EXPECT_EQ(part.size(), wait_for_size(home / kept, part.size())) << "what arrived is kept as " << kept;
         Client next(port());
         next.login();
         EXPECT_EQ(200, next.command("NOOP").code) << name;
     }
-    // A reset may drop what was still in flight, or even the file before it was opened.
-    std::error_code ec;
-    auto reset_size = fs::file_size(home / "reset.bin", ec);
-    if (!ec) {
-        EXPECT_LE(reset_size, part.size());
+    std::string size = " " + std::to_string(part.size()) + "\n";
+    EXPECT_EQ("killed.bin" + size + (WINDOWS ? "" : "reset.bin.partial" + size), snapshot(home));
+}
+
+TEST_F(Protocol, UploadArrivesHiddenUntilComplete) {
+    start(RECEIVING);
+    Client uploader(port());
+    uploader.login();
+    Client watcher(port());
+    watcher.login();
+    auto data = uploader.open_passive();
+    ASSERT_EQ(150, uploader.command("STOR scan.pdf").code);
+    asio::write(data, asio::buffer(std::string("%PDF-1.4 first half")));
+    ASSERT_FALSE(wait_for_arriving(home, 19).empty());
+    EXPECT_EQ("", watcher.listing("NLST"));
+    EXPECT_EQ(std::string::npos, watcher.listing("MLSD").find(".ftp-upload-"));
+    EXPECT_EQ(std::string::npos, watcher.listing("LIST -a").find(".ftp-upload-"));
+    EXPECT_EQ(550, watcher.command("SIZE scan.pdf").code);
+    EXPECT_EQ(553, watcher.command("SIZE " + platform::path_to_utf8(arriving_upload(home).filename())).code);
+    asio::write(data, asio::buffer(std::string(" second half")));
+    data.close();
+    EXPECT_EQ(226, uploader.read_reply().code);
+    EXPECT_EQ("scan.pdf\r\n", watcher.listing("NLST"));
+    EXPECT_EQ("%PDF-1.4 first half second half", read_file(home / "scan.pdf"));
+}
+
+TEST_F(Protocol, SameNameUploadsAtOnceBothSurviveWhole) {
+    start(RECEIVING);
+    Client first(port());
+    Client second(port());
+    first.login();
+    second.login();
+    auto first_data = first.open_passive();
+    auto second_data = second.open_passive();
+    ASSERT_EQ(150, first.command("STOR scan.pdf").code);
+    ASSERT_EQ(150, second.command("STOR scan.pdf").code);
+    const std::string a(300000, 'a'), b(200000, 'b');
+    asio::write(first_data, asio::buffer(a.substr(0, 100000)));
+    asio::write(second_data, asio::buffer(b));
+    second_data.close();
+    EXPECT_EQ(226, second.read_reply().code);
+    asio::write(first_data, asio::buffer(a.substr(100000)));
+    first_data.close();
+    EXPECT_EQ(226, first.read_reply().code);
+    EXPECT_EQ(b, read_file(home / "scan.pdf")) << "the first to complete takes the name";
+    EXPECT_EQ(a, read_file(home / "scan (1).pdf"));
+}
+
+TEST_F(Protocol, StorOverAnExistingFileKeepsBoth) {
+    ftp_test::write_file(home / "scan.pdf", "earlier scan");
+    ftp_test::write_file(home / "scan (1).pdf", "another earlier scan");
+    ftp_test::write_file(home / "report", "no extension");
+    fs::create_directories(home / "sub");
+    ftp_test::write_file(home / "sub" / "a.b.pdf", "dots");
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    const std::pair<std::string, std::string> cases[] = {
+        {"scan.pdf", "scan (2).pdf"}, {"scan.pdf", "scan (3).pdf"}, {"report", "report (1)"},
+        {"sub/a.b.pdf", "sub/a.b (1).pdf"},
+    };
+    for (const auto& [sent, stored] : cases) {
+        EXPECT_EQ(226, client.upload("STOR " + sent, "new " + stored).code) << sent;
+        EXPECT_EQ("new " + stored, read_file(home / platform::utf8_to_path(stored))) << stored;
     }
+    EXPECT_EQ("earlier scan", read_file(home / "scan.pdf"));
+    EXPECT_EQ("another earlier scan", read_file(home / "scan (1).pdf"));
+    EXPECT_EQ("no extension", read_file(home / "report"));
+    EXPECT_EQ("dots", read_file(home / "sub" / "a.b.pdf"));
+}
+
+TEST_F(Protocol, FolderSwappedForALinkAfterStorWritesNothingOutside) {
+    fs::create_directories(home / "sub");
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    auto reply = client.command("EPSV");
+    ASSERT_EQ(229, reply.code);
+    auto p = static_cast<std::uint16_t>(std::stoi(reply.text.substr(reply.text.find("|||") + 3)));
+    ASSERT_EQ(150, client.command("STOR sub/planted.txt").code);
+    std::string outside_before = snapshot(outside);
+    fs::rename(home / "sub", home / "sub-before");
+    std::error_code ec;
+    fs::create_directory_symlink(outside, home / "sub", ec);
+    if (ec) GTEST_SKIP() << "this account cannot make symbolic links";
+    // Only now the data connection, and with it the bytes.
+    asio::ip::tcp::socket data(client.context());
+    data.connect({asio::ip::make_address("127.0.0.1"), p});
+    asio::write(data, asio::buffer(std::string("planted")));
+    data.close();
+    client.read_reply();
+    EXPECT_EQ(outside_before, snapshot(outside));
+    EXPECT_FALSE(fs::exists(outside / "planted.txt"));
+}
+
+TEST_F(Protocol, NamesThatHideWhatTheyAreAreRefused) {
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    const std::pair<std::string, int> cases[] = {
+        {"scan_\u202Efdp.exe", 553},            // shows as "scan_exe.pdf"
+        {"a\u202Ab.pdf", 553}, {"a\u202Bb.pdf", 553}, {"a\u202Cb.pdf", 553}, {"a\u202Db.pdf", 553},
+        {"a\u200Eb.pdf", 553}, {"a\u200Fb.pdf", 553}, {"a\u061Cb.pdf", 553},
+        {"a\u2066b.pdf", 553}, {"a\u2067b.pdf", 553}, {"a\u2068b.pdf", 553}, {"a\u2069b.pdf", 553},
+        {"a\x1B[2Jb.pdf", 553}, {"a\tb.pdf", 553}, {"a\u0085b.pdf", 553}, {"a\u009Bb.pdf", 553},
+        {".ftp-upload-0123456789abcdef", 553},  // an upload's temporary name
+        {"스캔 2024.01.05.pdf", 226}, {"\xBD\xBA\xC4\xB5.pdf", 226}, {"a\u2065b.pdf", 226}, {"...pdf", 226},
+    };
+    for (const auto& [name, code] : cases) EXPECT_EQ(code, client.upload("STOR " + name, "x").code) << name;
+    EXPECT_EQ("...pdf 1\na\u2065b.pdf 1\n스캔 2024.01.05.pdf 1\n스캔.pdf 1\n", snapshot(home));
 }
 
 TEST_F(Protocol, DataConnectionsThatNeverComeOrStallAreGivenUp) {
@@ -240,7 +370,7 @@ TEST_F(Protocol, DataConnectionsThatNeverComeOrStallAreGivenUp) {
     ASSERT_EQ(150, client.command("STOR stalled.bin").code);
     asio::write(data, asio::buffer(std::string("first bytes")));
     EXPECT_EQ(426, client.read_reply().code);
-    EXPECT_EQ("first bytes", read_file(home / "stalled.bin")) << "what arrived is kept";
+    EXPECT_EQ("first bytes", read_file(home / "stalled.bin.partial")) << "what arrived is kept";
     EXPECT_EQ(200, client.command("NOOP").code);
 }
 

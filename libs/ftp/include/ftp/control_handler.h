@@ -3,12 +3,34 @@
 // one table. A server hands every accepted control connection to it.
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "ftp/user_table.h"
 
 namespace ftp {
+
+// How an upload (STOR, STOU) ended.
+enum class UploadEnd {
+    STORED,              // complete (226), under its final name
+    NO_DATA_CONNECTION,  // the data connection never came (425)
+    BROKEN,              // the data connection failed (426)
+    TIMED_OUT,           // nothing moved for the stall time (426)
+    ABORTED,             // ABOR, or the server closing (426)
+    LOCAL_ERROR,         // the file could not be written or named (451)
+};
+
+struct UploadReport {
+    UploadEnd end = UploadEnd::STORED;
+    // Relative to the user's home, '/' between names, UTF-8: the final name when stored
+    // ("scan (1).pdf" if "scan.pdf" was taken), the "<name>.partial" one when a failed
+    // upload was kept, the name asked for when nothing was kept.
+    std::string path;
+    std::uint64_t bytes = 0;
+    std::string detail;  // the system's text for a LOCAL_ERROR, else empty
+};
 
 struct HandlerOptions {
     std::string greeting = "FTP server ready.";
@@ -22,6 +44,10 @@ struct HandlerOptions {
     std::chrono::milliseconds data_connect_timeout = std::chrono::seconds(15);
     // A data connection that moves no byte for this long is dropped (426).
     std::chrono::milliseconds data_stall_timeout = std::chrono::minutes(5);
+    // Called on the serving thread once for each upload that got its 150 reply, when it
+    // ends (not for one whose session went before its data connection came). Must not
+    // block: the loop waits for it.
+    std::function<void(const UploadReport&)> on_upload;
 };
 
 class ControlHandler {

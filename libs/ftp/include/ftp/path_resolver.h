@@ -22,13 +22,19 @@ struct ResolvedPath {
 
 // The argument (UTF-8; '/' and '\' both separate names) taken relative to the virtual
 // working folder `cwd`, or to the root when it starts with a separator. ".." stops at
-// the root. Fails with BAD_NAME for NUL, CR or LF and, on Windows, for names Windows
-// cannot hold or that name a device.
+// the root. Fails with BAD_NAME for NUL, CR or LF, for misleading names (below) and, on
+// Windows, for names Windows cannot hold or that name a device.
 std::optional<ResolvedPath> resolve_in_home(const std::filesystem::path& home, std::string_view cwd,
                                             std::string_view arg, PathError* why = nullptr);
 
 // The lexical half: the normalised virtual path, without looking at the disk.
 std::optional<std::string> normalize_virtual_path(std::string_view cwd, std::string_view arg);
+
+// Why a name may not be used on any system: it holds control characters (C0, C1) or
+// the bidirectional controls U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069,
+// which make a name show as another ("scan_<U+202E>fdp.exe" shows as "scan_exe.pdf"),
+// or it is the temporary name of an upload still arriving. Empty when fine.
+std::optional<std::string> misleading_name_problem(std::string_view name);
 
 // Why Windows would not store a file of this name as given: reserved device names
 // (CON, NUL, COM1, ... also with an extension), characters <>:"/\|?* and controls,

@@ -1,0 +1,78 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "folder.h"
+
+namespace ftp {
+namespace {
+
+std::system_error failure(int error, const std::string& what) {
+    return std::system_error(error, std::system_category(), what);
+}
+
+}  // namespace
+
+Folder::Folder(const std::filesystem::path& home, const std::vector<std::string>& names) : where(home) {
+    // The home itself is the program's own choice and may be reached through links.
+    int fd = ::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw failure(errno, "opening the folder " + where.string());
+    for (const auto& name : names) {
+        where /= name;
+        // O_DIRECTORY refuses a FIFO or a device before opening it, so this never blocks.
+        int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        ::close(fd);
+        if (next < 0) throw failure(error, "opening the folder " + where.string());
+        fd = next;
+    }
+    handles.push_back(fd);
+}
+
+Folder::~Folder() {
+    for (auto fd : handles) ::close(static_cast<int>(fd));
+}
+
+Folder::Folder(Folder&& other) noexcept : where(std::move(other.where)), handles(std::move(other.handles)) {
+    other.handles.clear();
+}
+
+Folder::Entry Folder::entry(const std::string& name) const {
+    struct stat st {};
+    if (::fstatat(static_cast<int>(handles.back()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? Entry::NONE : Entry::OTHER;
+    }
+    return S_ISREG(st.st_mode) ? Entry::REGULAR_FILE : Entry::OTHER;
+}
+
+File Folder::create(const std::string& name, bool) {
+    // O_EXCL: never an object that is there already, a link, a FIFO or a device.
+    int fd = ::openat(static_cast<int>(handles.back()), name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) throw failure(errno, "creating " + (where / name).string());
+    return File(fd);
+}
+
+bool Folder::move(const std::string& from, const std::string& to) {
+    int dir = static_cast<int>(handles.back());
+    if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) throw failure(errno, "renaming to " + (where / to).string());
+    // A file system without RENAME_NOREPLACE: a hard link never replaces either.
+    if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) != 0) {
+        if (errno == EEXIST) return false;
+        throw failure(errno, "renaming to " + (where / to).string());
+    }
+    ::unlinkat(dir, from.c_str(), 0);
+    return true;
+}
+
+void Folder::remove(const std::string& name) noexcept {
+    ::unlinkat(static_cast<int>(handles.back()), name.c_str(), 0);
+}
+
+}  // namespace ftp
