@@ -9,6 +9,7 @@
 
 #include "ftp/server.h"
 #include "platform/paths.h"
+#include "receiver/upload_log.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ struct EmbeddedReceiver::Running {
     std::shared_ptr<ftp::Server> server;
 };
 
-EmbeddedReceiver::EmbeddedReceiver(LogCallback log_callback) : log(std::move(log_callback)) {}
+EmbeddedReceiver::EmbeddedReceiver(LogCallback log_callback, ArrivalCallback arrival)
+    : log(std::move(log_callback)), on_arrival(std::move(arrival)) {}
 
 EmbeddedReceiver::~EmbeddedReceiver() { stop(); }
 
@@ -87,7 +89,14 @@ bool EmbeddedReceiver::start(std::string_view port_text, std::string_view folder
 
         auto users = std::make_shared<ftp::UserTable>();
         users->add_anonymous(folder, ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE);
-        auto handler = std::make_shared<EmbeddedScanHandler>(users);
+        ftp::HandlerOptions options;
+        options.on_upload = [log = log, on_arrival = on_arrival, folder](const ftp::UploadReport& report) {
+            if (log) log(upload_log_line(report));
+            if (on_arrival && report.end == ftp::UploadEnd::STORED) {
+                on_arrival(report.path.substr(report.path.rfind('/') + 1), folder);
+            }
+        };
+        auto handler = std::make_shared<EmbeddedScanHandler>(users, std::move(options));
 
         started = std::make_shared<Running>();
         started->server = std::make_shared<ftp::Server>(listen_address, port, handler);

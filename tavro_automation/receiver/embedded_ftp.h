@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,7 +15,12 @@
 // The window (App::start_embedded_ftp and friends) and `tavroctl receive` both drive it.
 class EmbeddedReceiver {
 public:
-    explicit EmbeddedReceiver(LogCallback log);
+    // A stored upload: its file name (UTF-8) and the receive folder. Called on the
+    // serving thread; must not block.
+    using ArrivalCallback = std::function<void(const std::string& file_name, const std::filesystem::path& folder)>;
+
+    // Each upload that ends also writes its line ("스캔 수신: ...", upload_log.h) to `log`.
+    explicit EmbeddedReceiver(LogCallback log, ArrivalCallback on_arrival = {});
     ~EmbeddedReceiver();  // stops a running server; the serving thread is not waited for
 
     EmbeddedReceiver(const EmbeddedReceiver&) = delete;
@@ -35,5 +42,6 @@ public:
 private:
     struct Running;
     LogCallback log;
+    ArrivalCallback on_arrival;
     std::shared_ptr<Running> running;
 };

@@ -162,6 +162,53 @@ TEST_F(Receiver, ChangeDirectoryListAndStoreWorkAndNothingElseChangesTheDisk) {
     EXPECT_EQ(before, snapshot(folder));
 }
 
+// Waits until the log has that many lines; returns them.
+std::vector<std::string> wait_for_lines(Log& log, std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (log.lines().size() < count && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    return log.lines();
+}
+
+TEST_F(Receiver, EveryUploadWritesOneLineWithWhereItWentAndItsSize) {
+    fs::create_directories(folder / "sub");
+    start_receiver();
+    Client client(port);
+    client.login();
+    const std::pair<std::string, std::size_t> uploads[] = {
+        {"sub/스캔.pdf", 1536}, {"sub/스캔.pdf", 1536}, {"small.pdf", 100}, {"big.pdf", 5 * 1024 * 1024 / 2},
+        {"empty.pdf", 0}, {"1023.pdf", 1023}, {"1024.pdf", 1024},
+    };
+    for (const auto& [name, size] : uploads) ASSERT_EQ(226, client.upload("STOR " + name, std::string(size, 's')).code);
+
+    // Cut off after some bytes arrived: what came is kept, and the line says so.
+    auto data = client.open_passive();
+    ASSERT_EQ(150, client.command("STOR cut.pdf").code);
+    asio::write(data, asio::buffer(std::string(1000, 'c')));
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto arrived = [&] {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::error_code ec;
+            if (entry.path().filename().string().rfind(".ftp-upload-", 0) == 0 && fs::file_size(entry.path(), ec) == 1000) return true;
+        }
+        return false;
+    };
+    while (!arrived() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(426, client.command("ABOR").code);
+
+    auto lines = wait_for_lines(log, 2 + std::size(uploads) + 1);
+    EXPECT_EQ((std::vector<std::string>{
+                  "스캔 수신: sub/스캔.pdf (1.5 KB)",
+                  "스캔 수신: sub/스캔 (1).pdf (1.5 KB)",
+                  "스캔 수신: small.pdf (100 B)",
+                  "스캔 수신: big.pdf (2.5 MB)",
+                  "스캔 수신: empty.pdf (0 B)",
+                  "스캔 수신: 1023.pdf (1023 B)",
+                  "스캔 수신: 1024.pdf (1.0 KB)",
+                  "스캔 수신 실패: cut.pdf.partial (전송 중단)",
+              }),
+              std::vector<std::string>(lines.begin() + 2, lines.end()));
+}
+
 TEST_F(Receiver, ThreePerAddressAndTenInAllWhileTheOpenOnesGoOn) {
     start_receiver();
     std::vector<std::unique_ptr<Client>> open;

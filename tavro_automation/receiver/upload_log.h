@@ -1,0 +1,14 @@
+#pragma once
+// The receiver's line for each upload that ended, in the log channel's words.
+
+#include <cstdint>
+#include <string>
+
+#include "ftp/control_handler.h"
+
+// "스캔 수신: sub/scan.pdf (1.5 KB)" for a stored upload, "스캔 수신 실패: scan.pdf.partial
+// (연결 끊김)" for a failed one: the path relative to the receive folder, as it is now.
+std::string upload_log_line(const ftp::UploadReport& report);
+
+// 1023 -> "1023 B", 1536 -> "1.5 KB", then MB and GB, one decimal (units of 1024).
+std::string readable_size(std::uint64_t bytes);
