@@ -8,10 +8,13 @@
 //   shell/app_activation.cpp   activation listener
 //   shell/app_tray.cpp         tray icon, show, hide, quit
 //   shell/app_receiver.cpp     the embedded FTP receiver's start, stop, folder choice
+//   shell/app_arrival.cpp      the tray notice of an arriving scan
 //   window/build_ui.cpp        the form
 //   window/run_request.cpp     the operation buttons' run request
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,6 +30,7 @@
 #include "shell/log_queue.h"
 #include "window/form_values.h"
 
+class ArrivalNotices;
 class EmbeddedReceiver;
 class LoopbackListener;
 namespace tray {
@@ -55,6 +59,10 @@ struct AppOptions {
     // Makes the tray icon; empty: the platform's own (tray::make_native_tray_icon).
     // Tests hand in a tray::HeadlessTrayIcon.
     std::function<std::shared_ptr<tray::TrayIcon>(tray::TrayIconOptions)> make_tray_icon;
+    // At most one tray notice of arriving scans per this time (app_arrival.cpp).
+    std::chrono::milliseconds arrival_notice_gap = std::chrono::seconds(5);
+    // Opens the receive folder when a notice is clicked; empty: the file manager.
+    std::function<void(const std::filesystem::path&)> open_folder;
 };
 
 class App {
@@ -102,6 +110,8 @@ public:
     void start_embedded_ftp();
     void stop_embedded_ftp();
     void choose_ftp_folder();
+    // A scan was stored (app_arrival.cpp). GUI thread.
+    void notify_arrival(const std::string& file_name, const std::filesystem::path& folder);
 
     // --- state, as the constructor leaves it ---
     gui::Window& root;
@@ -115,6 +125,7 @@ public:
     std::unique_ptr<EmbeddedReceiver> ftp_server;
     std::shared_ptr<tray::TrayIcon> tray_icon;
     std::shared_ptr<LoopbackListener> activation_socket;
+    std::shared_ptr<ArrivalNotices> arrival_notices;  // made at the first arrival
 
     // --- the form's widgets and values (build_ui) ---
     std::string printer_var;

@@ -4,7 +4,11 @@
 #include "shell/app.h"
 
 void App::start_embedded_ftp() {
-    auto receiver = std::make_unique<EmbeddedReceiver>(log_callback());
+    // Arrivals come on the serving thread; the notice is shown from ours.
+    auto receiver = std::make_unique<EmbeddedReceiver>(
+        log_callback(), [this](const std::string& file_name, const std::filesystem::path& folder) {
+            toolkit.post([this, file_name, folder] { notify_arrival(file_name, folder); });
+        });
     // start() logs the outcome either way.
     if (receiver->start(vars.get("ftp_port"), vars.get("ftp_folder"), vars.get("ftp_server")))
         ftp_server = std::move(receiver);

@@ -25,4 +25,26 @@ void HeadlessTrayIcon::choose(const std::string& text) {
     throw std::out_of_range("tray menu item \"" + text + "\": no such item");
 }
 
+void HeadlessTrayIcon::notify(const std::string& title, const std::string& text, Action on_click) {
+    std::lock_guard hold(notice_lock);
+    if (is_stopped) return;
+    shown.push_back({title, text});
+    latest_click = std::move(on_click);
+}
+
+std::vector<HeadlessTrayIcon::Notice> HeadlessTrayIcon::notices() const {
+    std::lock_guard hold(notice_lock);
+    return shown;
+}
+
+void HeadlessTrayIcon::click_notice() {
+    Action click;
+    {
+        std::lock_guard hold(notice_lock);
+        if (shown.empty()) throw std::out_of_range("tray notice: none was shown");
+        click = latest_click;
+    }
+    given.post(click);
+}
+
 }  // namespace tray

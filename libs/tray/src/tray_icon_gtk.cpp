@@ -3,6 +3,8 @@
 // are still handed to the caller's post function, exactly as on Windows.
 #include "tray/tray_icon.h"
 
+#include "desktop_notice.h"
+
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -126,6 +128,12 @@ public:
     bool stopped() const override {
         std::lock_guard hold(lock);
         return is_stopped;
+    }
+
+    void notify(const std::string& title, const std::string& text, Action on_click) override {
+        if (stopped()) return;
+        show_desktop_notice(options.identifier, title, text,
+                            [post = options.post, on_click = std::move(on_click)] { post(on_click); });
     }
 
 private:

@@ -68,8 +68,9 @@ struct TrayState {
     HWND window = nullptr;
     HICON icon = nullptr;
     UINT taskbar_created = 0;
-    std::mutex lock;  // orders adding (tray thread) against removing (stop)
+    std::mutex lock;  // orders adding (tray thread) against removing (stop); guards the notice
     bool is_stopped = false;
+    Action notice_click;  // what clicking the latest balloon does
 
     NOTIFYICONDATAW icon_data() const {
         NOTIFYICONDATAW data{};
@@ -101,6 +102,30 @@ struct TrayState {
         Shell_NotifyIconW(NIM_DELETE, &data);
     }
 
+    void show_notice(const std::string& title, const std::string& text, Action on_click) {
+        std::lock_guard hold(lock);
+        if (is_stopped) return;
+        notice_click = std::move(on_click);
+        NOTIFYICONDATAW data = icon_data();
+        data.uFlags = NIF_INFO;
+        data.dwInfoFlags = NIIF_INFO;
+        std::wstring wide_title = platform::to_wide(title), wide_text = platform::to_wide(text);
+        wide_title.resize(std::min<std::size_t>(wide_title.size(), std::size(data.szInfoTitle) - 1));
+        wide_text.resize(std::min<std::size_t>(wide_text.size(), std::size(data.szInfo) - 1));
+        std::copy(wide_title.begin(), wide_title.end(), data.szInfoTitle);
+        std::copy(wide_text.begin(), wide_text.end(), data.szInfo);
+        Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
+
+    void notice_clicked() {
+        Action click;
+        {
+            std::lock_guard hold(lock);
+            click = notice_click;
+        }
+        if (click) options.post(click);
+    }
+
     void show_menu() {
         HMENU menu = CreatePopupMenu();
         if (!menu) return;
@@ -130,6 +155,7 @@ LRESULT CALLBACK tray_window_procedure(HWND window, UINT message, WPARAM wparam,
         if (message == NOTIFY_MESSAGE) {
             UINT event = LOWORD(lparam);
             if (event == WM_RBUTTONUP || event == WM_LBUTTONUP || event == WM_CONTEXTMENU) state->show_menu();
+            if (event == NIN_BALLOONUSERCLICK) state->notice_clicked();
             return 0;
         }
         if (message == state->taskbar_created && message != 0) {
@@ -197,6 +223,11 @@ public:
     bool stopped() const override {
         std::lock_guard hold(state->lock);
         return state->is_stopped;
+    }
+
+    // Shell_NotifyIconW may be called from any thread.
+    void notify(const std::string& title, const std::string& text, Action on_click) override {
+        state->show_notice(title, text, std::move(on_click));
     }
 
 private:

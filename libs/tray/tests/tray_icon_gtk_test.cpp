@@ -94,6 +94,12 @@ TEST_F(NativeTrayIcon, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem) {
         EXPECT_EQ(std::vector<std::string>{items[i].label}, chosen);
     }
 
+    // This bus has no notification service: the notice is dropped, and nothing waits for it.
+    posted.clear();
+    icon->notify("스캔 수신", "a.pdf", [this] { chosen.push_back("notice"); });
+    turn_until([] { return false; }, 200ms);
+    EXPECT_TRUE(posted.empty());
+
     icon->stop();
     EXPECT_TRUE(icon->stopped());
     std::string failure;

@@ -113,6 +113,13 @@ TEST_F(NativeTrayIcon, HiddenWindowOwnsTheIconAndTheMenuPostsTheChosenItem) {
     }
 }
 
+TEST_F(NativeTrayIcon, NoticeIsTheIconsBalloonAndItsClickPostsItsAction) {
+    icon->notify("스캔 수신", "scan.pdf", [this] { chosen.push_back("notice"); });
+    PostMessageW(window, NOTIFY_MESSAGE, ICON_ID, NIN_BALLOONUSERCLICK);
+    ASSERT_TRUE(posted.run_next(5s)) << "the click posted nothing";
+    EXPECT_EQ(std::vector<std::string>{"notice"}, chosen);
+}
+
 TEST_F(NativeTrayIcon, IconComesBackWhenTheTaskbarIsCreatedAgainAndLeavesWhenStopped) {
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof data;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "environment/settings.h"
+#include "ftp_test_client.h"
 #include "gui/headless.h"
 #include "shell/app.h"
 #include "shell/icon_file.h"
@@ -60,8 +61,10 @@ protected:
     static std::string platform_path(const fs::path& path) { return path.string(); }
 
     void start(std::optional<std::uint16_t> activation_port = 0,
-               std::function<void(const RunValues&, const LogCallback&)> visit = {}) {
+               std::function<void(const RunValues&, const LogCallback&)> visit = {},
+               std::function<void(AppOptions&)> adjust = {}) {
         AppOptions options;
+        if (adjust) adjust(options);
         options.visit = std::move(visit);
         options.startup_port = std::to_string(ftp_port);
         options.printer_query = [] { return std::vector<PrinterInfo>{}; };
@@ -99,6 +102,37 @@ TEST_F(ShellTest, TrayIconComesAfterTheStartWithItsIdentityImageAndTwoItemMenu) 
     EXPECT_EQ(icon_file(), tray->options().image_file);
     EXPECT_EQ((std::vector<std::string>{"Tavro 열기", "종료"}), tray->menu_texts());
     EXPECT_EQ(tray, app->tray_icon);
+}
+
+TEST_F(ShellTest, ArrivingScansShowOneTrayNoticeAtATimeAndItsClickOpensTheFolder) {
+    std::vector<fs::path> opened;
+    start(0, {}, [&](AppOptions& options) {
+        options.arrival_notice_gap = 500ms;
+        options.open_folder = [&](const fs::path& at) { opened.push_back(at); };
+    });
+    wait_for_tray();
+    using Notices = std::vector<std::pair<std::string, std::string>>;
+    auto notices = [this] {
+        Notices seen;
+        for (const auto& n : tray->notices()) seen.emplace_back(n.title, n.text);
+        return seen;
+    };
+    auto upload = [this](const std::string& name) {
+        ftp_test::Client client(ftp_port);
+        client.login();
+        ASSERT_EQ(226, client.upload("STOR " + name, "%PDF-1.4").code) << name;
+    };
+    upload("첫 스캔.pdf");
+    ASSERT_TRUE(pump_until([&] { return !notices().empty(); }));
+    for (const char* name : {"b.pdf", "c.pdf", "d.pdf"}) upload(name);
+    toolkit.run_for(100ms);
+    EXPECT_EQ((Notices{{"스캔 수신", "첫 스캔.pdf"}}), notices()) << "one notice at a time";
+    ASSERT_TRUE(pump_until([&] { return notices().size() == 2; }));
+    EXPECT_EQ((Notices{{"스캔 수신", "첫 스캔.pdf"}, {"스캔 수신", "스캔 3개 수신"}}), notices());
+
+    tray->click_notice();
+    ASSERT_TRUE(pump_until([&] { return !opened.empty(); }));
+    EXPECT_EQ(std::vector<fs::path>{folder / "scans"}, opened);
 }
 
 TEST_F(ShellTest, OpenItemBringsTheWindowBackFromHiddenAndFromMinimized) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     // harmless when repeated. The icon is gone when this returns.
     virtual void stop() = 0;
     virtual bool stopped() const = 0;
+    // A short notice beside the icon: Windows shows the icon's balloon; Linux the
+    // desktop's notification service where there is one, else nothing. Clicking it posts
+    // `on_click` like a menu action. GUI thread; never blocks for long and never throws.
+    virtual void notify(const std::string& title, const std::string& text, Action on_click) = 0;
 };
 
 class TrayUnavailable : public std::runtime_error {
@@ -66,6 +71,15 @@ public:
 
     void stop() override;
     bool stopped() const override;
+    // Kept for the test; nothing is shown.
+    void notify(const std::string& title, const std::string& text, Action on_click) override;
+
+    struct Notice {
+        std::string title, text;
+    };
+    std::vector<Notice> notices() const;
+    // Posts the click action of the latest notice; throws std::out_of_range when none was shown.
+    void click_notice();
 
     const TrayIconOptions& options() const { return given; }
     std::vector<std::string> menu_texts() const;
@@ -76,6 +90,9 @@ public:
 private:
     TrayIconOptions given;
     std::atomic<bool> is_stopped{false};
+    mutable std::mutex notice_lock;
+    std::vector<Notice> shown;
+    Action latest_click;
 };
 
 }  // namespace tray
