@@ -12,6 +12,32 @@ std::filesystem::path SETTINGS_FILE = settings_file_location();
 namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+// Levels of arrays and objects a settings file may nest (the top-level object is the
+// first). Writing and comparing a value recurse once per level, so a deeper document
+// would overflow the stack at the next save; the program's own files nest two levels.
+constexpr int MAX_SETTINGS_DEPTH = 256;
+
+// True when the JSON text nests arrays and objects deeper than the limit. Brackets
+// inside strings do not count. Counts only; the parser judges validity afterwards.
+bool nests_deeper_than(std::string_view text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -26,6 +52,7 @@ SettingsMap load_settings(const std::filesystem::path& file) {
     const std::string text = content.str();
     // The JSON reader would skip a byte-order mark; the file format has none.
     if (text.starts_with(BYTE_ORDER_MARK) || !platform::is_valid_utf8(text)) return SettingsMap::object();
+    if (nests_deeper_than(text, MAX_SETTINGS_DEPTH)) return SettingsMap::object();
     auto parsed = SettingsMap::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded() || !parsed.is_object()) return SettingsMap::object();
     return parsed;

@@ -19,8 +19,9 @@ extern std::filesystem::path SETTINGS_FILE;
 std::filesystem::path settings_file_location();
 
 // The map read from the file; an empty map, silently, when the file is absent or
-// unreadable, starts with a byte-order mark, is not UTF-8 or not JSON, or its top
-// level is not an object. The file is never touched.
+// unreadable, starts with a byte-order mark, is not UTF-8 or not JSON, nests arrays and
+// objects more than 256 levels deep, or its top level is not an object. The file is
+// never touched.
 SettingsMap load_settings(const std::filesystem::path& file = SETTINGS_FILE);
 
 // Writes the map in the settings format, creating the folder chain and replacing the

@@ -95,6 +95,69 @@ TEST_F(SettingsFile, BrokenFilesLoadAsEmptyAndStayUntouched) {
     EXPECT_EQ(SettingsMap::object(), load_settings(file.parent_path()));  // a folder in its place
 }
 
+// Nesting deeper than the loader's limit counts as a broken file: nothing deep ever
+// reaches the map, so neither the load nor the next save can run out of stack.
+TEST_F(SettingsFile, NestingBeyondTheLimitLoadsAsEmptyAndSavesStillWork) {
+    auto nested = [](int levels) {
+        // The top-level object is the first level.
+        return "{\"deep\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    auto nested_objects = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "{\"a\": ";
+        text += "1";
+        return text + std::string(levels, '}');
+    };
+    struct Case { const char* what; std::string bytes; bool loads; };
+    const Case cases[] = {
+        {"256 levels", nested(256), true},
+        {"257 levels", nested(257), false},
+        {"100,000 levels", nested(100000), false},
+        {"brackets inside a string do not count", "{\"a\": \"" + std::string(1000, '[') + "\\\"\"}", true},
+        {"objects count like arrays", nested_objects(257), false},
+    };
+    fs::create_directories(file.parent_path());
+    for (const auto& c : cases) {
+        write_bytes(file, c.bytes);
+        SettingsMap map = load_settings(file);
+        EXPECT_EQ(c.loads, !map.empty()) << c.what;
+        EXPECT_EQ(c.bytes, read_bytes(file)) << c.what;
+        map["last_entry_name"] = "x";
+        EXPECT_NO_THROW(save_settings(map, file)) << c.what;
+        EXPECT_EQ(map, load_settings(file)) << c.what;
+    }
+}
+
+#ifndef _WIN32
+// The file may hold the administrator's password: a new one is for its owner alone,
+// and a save keeps whatever mode the user gave the old one.
+TEST_F(SettingsFile, SaveKeepsTheFilesModeAndANewFileIsPrivate) {
+    SettingsMap map;
+    map["last_entry_name"] = "a";
+    save_settings(map, file);
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(file).permissions()) << "new file";
+    for (auto mode : {fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read, fs::perms::owner_read}) {
+        fs::permissions(file, mode);
+        save_settings(map, file);
+        EXPECT_EQ(mode, fs::status(file).permissions());
+    }
+}
+
+// An interrupted save leaves its temporary file behind; the next save clears ours away
+// and nothing else.
+TEST_F(SettingsFile, SaveRemovesTemporaryFilesLeftByInterruptedSaves) {
+    fs::create_directories(file.parent_path());
+    const char* stale[] = {".tavro_settings.json.a1B2c3", ".tavro_settings.json.XXXXXX"};
+    const char* others[] = {".tavro_settings.json.a1B2c", ".tavro_settings.json.a1B2c3.bak", ".other.json.a1B2c3",
+                            "tavro_settings.json.a1B2c3", ".tavro_settings.json.a1-2c3"};
+    for (const char* name : stale) write_bytes(file.parent_path() / name, "{");
+    for (const char* name : others) write_bytes(file.parent_path() / name, "{");
+    save_settings(SettingsMap::object(), file);
+    for (const char* name : stale) EXPECT_FALSE(fs::exists(file.parent_path() / name)) << name;
+    for (const char* name : others) EXPECT_TRUE(fs::exists(file.parent_path() / name)) << name;
+}
+#endif
+
 TEST_F(SettingsFile, AcceptsAnyLineEnds) {
     fs::create_directories(file.parent_path());
     write_bytes(file, "{\n\"a\": 1,\r\n\"ftp_folder\": 5}");
