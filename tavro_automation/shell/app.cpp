@@ -31,6 +31,7 @@ App::App(gui::Window& root, AppOptions options)
 
     build_ui();
     start_embedded_ftp();
+    note_address_change();
     start_activation_server();
     toolkit.after(LOG_PUMP_INTERVAL, [this] { read_logs(); });
     root.on_close_request([this] { close(); });
@@ -39,6 +40,7 @@ App::App(gui::Window& root, AppOptions options)
         try {
             start_tray();
         } catch (...) {
+            tray_unavailable = true;
         }
     });
 }

@@ -9,6 +9,7 @@
 //   shell/app_tray.cpp         tray icon, show, hide, quit
 //   shell/app_receiver.cpp     the embedded FTP receiver's start, stop, folder choice
 //   shell/app_arrival.cpp      the tray notice of an arriving scan
+//   shell/app_address.cpp      the PC's own address: its probe and what follows it
 //   window/build_ui.cpp        the form
 //   window/run_request.cpp     the operation buttons' run request
 
@@ -49,6 +50,10 @@ struct AppOptions {
     // The default device: the host that current_ip() routes towards and, when no printer
     // is listed, the device address "http://{host}". Empty: DEFAULT_DEVICE_HOST (DEFAULT_URL).
     std::string device_host;
+    // The local address on the route to a host; empty: current_ip.
+    std::function<std::string(const std::string& host)> local_address_towards;
+    // Whether an IPv4 address is one of this PC's own; empty: is_own_address.
+    std::function<bool(const std::string& address)> is_own_address;
     // How each run starts its browser.
     VisitOptions visit_options;
     // The device visit of a run; empty: automate(values, log, visit_options).
@@ -93,6 +98,15 @@ public:
     void close();
     void quit_app();
 
+    // The PC's own address (app_address.cpp). GUI thread.
+    std::string local_address_towards(const std::string& host) const;
+    // After the receiver's start: one log line when the stored server is an IPv4 address
+    // that this PC no longer holds, so the user knows to modify the device's entry.
+    void note_address_change();
+    // After the user picks a printer: an FTP server field that still holds what the
+    // program put there takes the address on the route to the printer.
+    void follow_printer_route();
+
     // The form (window/build_ui.cpp).
     void build_ui();
     void on_printer_selected();
@@ -124,6 +138,8 @@ public:
     // The running receiver, or empty. It owns its serving thread (no separate ftp_thread).
     std::unique_ptr<EmbeddedReceiver> ftp_server;
     std::shared_ptr<tray::TrayIcon> tray_icon;
+    // Set when start_tray failed: with no tray to come back from, closing quits.
+    bool tray_unavailable = false;
     std::shared_ptr<LoopbackListener> activation_socket;
     std::shared_ptr<ArrivalNotices> arrival_notices;  // made at the first arrival
 
@@ -131,6 +147,9 @@ public:
     std::string printer_var;
     gui::ComboBox* printer_combo = nullptr;
     gui::Field* recent_ftp_server = nullptr;
+    // The FTP server text the program last put into the field (the preset, then each
+    // printer's route); the field differs from it once the user has typed into it.
+    std::string ftp_server_by_program;
     gui::CheckBox* login_custom = nullptr;
     gui::Grid* login_frame = nullptr;
     gui::Field* login_id = nullptr;

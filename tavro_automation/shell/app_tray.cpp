@@ -25,7 +25,14 @@ void App::start_tray() {
 void App::show_window() { root.present(); }
 
 // The close button only hides the window; the receiver, the pump and a run go on.
-void App::close() { root.hide(); }
+// Without a tray icon nothing could quit a hidden program, so closing quits instead.
+void App::close() {
+    if (tray_unavailable) {
+        quit_app();
+        return;
+    }
+    root.hide();
+}
 
 // Stops the services in order and destroys the window; the main loop then returns and
 // the process ends with status 0, waiting for no thread (a run in progress is dropped).

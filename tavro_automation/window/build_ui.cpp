@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "environment/local_address.h"
 #include "environment/settings.h"
 #include "shell/app.h"
 #include "window/device_address.h"
@@ -76,7 +75,10 @@ void App::build_ui() {
 
     form.add_label(label_cell(0), "복합기");
     printer_combo = &form.add_combo_box(widget_cell(0), "복합기");
-    printer_combo->on_selected([this] { on_printer_selected(); });
+    printer_combo->on_selected([this] {
+        on_printer_selected();
+        follow_printer_route();
+    });
     std::vector<std::string> items;
     for (const auto& printer : printers) items.push_back(printer.Name + " (" + printer.IP + ")");
     printer_combo->set_items(items);
@@ -95,7 +97,8 @@ void App::build_ui() {
     const char* field_labels[] = {"주소록 이름", "FTP 서버", "FTP 포트"};
     const char* field_keys[] = {"entry_name", "ftp_server", "ftp_port"};
     vars.add("entry_name", settings_text(settings, "last_entry_name"));
-    vars.add("ftp_server", current_ip(device_host));
+    ftp_server_by_program = local_address_towards(device_host);
+    vars.add("ftp_server", ftp_server_by_program);
     vars.add("ftp_port", options.startup_port);
     for (int row = 1; row <= 3; ++row) {
         form.add_label(label_cell(row), field_labels[row - 1]);

@@ -116,4 +116,13 @@ TEST(LocalAddress, RoutesTowardsTheGivenHostOnly) {
     EXPECT_EQ("", current_ip("not a host name"));
 }
 
+// Binding a socket sends nothing; 192.0.2.1 is reserved for documentation, never a PC's.
+TEST(LocalAddress, OwnAddressesAreThoseASocketCanBeBoundTo) {
+    EXPECT_TRUE(is_own_address("127.0.0.1"));
+    EXPECT_FALSE(is_own_address("192.0.2.1"));
+    EXPECT_FALSE(is_own_address("localhost")) << "IPv4 text only";
+    EXPECT_TRUE(is_ipv4_address("10.0.0.7"));
+    for (const char* other : {"10.0.7", "fe80::1", "scanpc.local", "", "10.0.0.7 "}) EXPECT_FALSE(is_ipv4_address(other)) << other;
+}
+
 }  // namespace

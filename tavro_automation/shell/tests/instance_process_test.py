@@ -216,7 +216,9 @@ class TavroProcesses(unittest.TestCase):
 
     def test_second_start_shows_the_first_from_hidden_and_from_minimized_and_ends_at_once(self):
         self.require_window_manager()
+        tray = self.tray()  # without one, the close button quits instead of hiding
         first = self.start_first("--startup")
+        tray.wait_for_icon()
         time.sleep(0.5)
         self.assertIsNone(self.window(), "--startup shows no window")
         for arguments, before in ((), "hidden"), (("--startup",), "hidden"), ((), "minimized"):
@@ -236,7 +238,9 @@ class TavroProcesses(unittest.TestCase):
 
     def test_every_connection_shows_the_window_and_bad_clients_never_end_the_listener(self):
         self.require_window_manager()
+        tray = self.tray()  # without one, the close button quits instead of hiding
         self.start_first("--startup")
+        tray.wait_for_icon()
         clients = [
             ("the request", dict(payload=b"show")),
             ("the request again", dict(payload=b"show")),

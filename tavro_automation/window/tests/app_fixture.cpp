@@ -44,6 +44,12 @@ void AppTest::SetUp() {
     options.startup_port = port_text;
     options.device_host = "127.0.0.1";
     options.activation_port = 0;
+    options.local_address_towards = [this](const std::string& host) {
+        probed_hosts.push_back(host);
+        auto found = routes.find(host);
+        return found == routes.end() ? std::string() : found->second;
+    };
+    options.is_own_address = [this](const std::string& address) { return own_addresses.count(address) > 0; };
     options.make_tray_icon = [](tray::TrayIconOptions given) {
         return std::make_shared<tray::HeadlessTrayIcon>(std::move(given));
     };

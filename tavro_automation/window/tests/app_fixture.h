@@ -8,7 +8,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,14 @@ protected:
     bool operation_buttons_enabled();
     // Pumps the loop until the buttons are enabled again (a run has ended).
     void wait_for_run_end(std::chrono::milliseconds limit = 60s);
+
+    // The local-address probe, stubbed: the address on the route to each host (none for
+    // hosts not listed), and the hosts it was asked about. No test probes a real route
+    // to anything but loopback.
+    std::map<std::string, std::string> routes{{"127.0.0.1", "127.0.0.1"}};
+    std::vector<std::string> probed_hosts;
+    // The addresses this PC holds, as the address-change check sees them.
+    std::set<std::string> own_addresses{"127.0.0.1"};
 
     std::unique_ptr<gui::headless::HeadlessToolkit> kit = std::make_unique<gui::headless::HeadlessToolkit>();
     std::unique_ptr<App> app;

@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "environment/settings.h"
+#include "tray/tray_icon.h"
 
 namespace {
 
@@ -107,6 +108,61 @@ TEST_F(AppTest, PickingAnotherPrinterChangesOnlyTheDeviceAddress) {
     EXPECT_EQ("10.9.9.9", a.vars.get("ftp_server"));
 }
 
+// On a PC with several networks the default device's route may not be the chosen
+// printer's; an FTP server the user has not typed into follows the printer's route.
+TEST_F(AppTest, PickingAPrinterMovesAnUntouchedFtpServerToTheAddressOnItsRoute) {
+    routes["127.0.0.2"] = "127.0.0.12";
+    routes["127.0.0.3"] = "127.0.0.13";
+    App& a = start({{"A", "127.0.0.2"}, {"B", "127.0.0.3"}, {"C", "127.0.0.4"}, {"D", "printer.local"}});
+    auto& combo = window().find<HeadlessComboBox>("복합기");
+    auto& server = field("FTP 서버");
+    EXPECT_EQ("127.0.0.1", server.text()) << "preset from the default device's route, as before";
+    struct Step { int pick; const char* typed; std::string server; };
+    const Step steps[] = {
+        {1, nullptr, "127.0.0.13"},
+        {0, nullptr, "127.0.0.12"},
+        {2, nullptr, "127.0.0.12"},  // no route to it: the field stays
+        {3, nullptr, "127.0.0.12"},  // a host name is not looked up on the window's thread
+        {1, "10.9.9.9", "10.9.9.9"},
+        {0, nullptr, "10.9.9.9"},
+    };
+    for (const auto& step : steps) {
+        if (step.typed) ASSERT_TRUE(server.type(step.typed));
+        ASSERT_TRUE(combo.pick(step.pick));
+        EXPECT_EQ(step.server, server.text()) << "after picking " << step.pick;
+        EXPECT_EQ(step.server, a.vars.get("ftp_server"));
+    }
+    EXPECT_EQ("http://127.0.0.2", a.vars.get("url"));
+    EXPECT_EQ((std::vector<std::string>{"127.0.0.1", "127.0.0.3", "127.0.0.2", "127.0.0.4"}), probed_hosts)
+        << "only the default device at start, then each picked printer until the field was typed into";
+}
+
+TEST_F(AppTest, AStoredServerThatIsNoLongerThisPCsAddressIsNotedAfterTheReceiversLines) {
+    struct Case { const char* what; nlohmann::ordered_json settings; bool noted; };
+    const Case cases[] = {
+        {"the PC's address changed", {{"last_ftp_server", "10.0.0.7"}}, true},
+        {"still this PC's address", {{"last_ftp_server", "127.0.0.1"}}, false},
+        {"no stored server", nlohmann::ordered_json::object(), false},
+        {"empty", {{"last_ftp_server", ""}}, false},
+        {"a host name", {{"last_ftp_server", "scanpc.local"}}, false},
+        {"not an IPv4 address", {{"last_ftp_server", "10.0.7"}}, false},
+        {"IPv6", {{"last_ftp_server", "fe80::1"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_settings(c.settings);
+        App& a = start();
+        std::vector<std::string> expected = {"FTP 서버 시작: 127.0.0.1:" + port_text,
+                                             "수신 폴더: " + default_receive_folder()};
+        if (c.noted)
+            expected.push_back("이 PC의 주소가 바뀌었습니다: 10.0.0.7 → 127.0.0.1. 복합기 주소록 항목을 '수정'으로 고치세요.");
+        EXPECT_EQ(expected, pumped_log_lines());
+        EXPECT_EQ("127.0.0.1", a.vars.get("ftp_server")) << "the form is preset as always";
+        EXPECT_EQ(settings_text(c.settings, "last_ftp_server"), field("최근 FTP 서버").text());
+        stop_program();
+    }
+}
+
 TEST_F(AppTest, SubFormsShowAndHideWithTheirCheckBoxesAndKeepWhatWasTyped) {
     App& a = start();
     auto& login_box = window().find<HeadlessCheckBox>("로그인 정보 직접 입력");
@@ -169,6 +225,21 @@ TEST_F(AppTest, CloseRequestHidesTheWindowAndEverythingElseGoesOn) {
     EXPECT_TRUE(a.ftp_server);
     a.show_window();
     EXPECT_TRUE(window().visible());
+}
+
+// Where no tray icon could be shown, a hidden window could never come back from the
+// tray nor be quit: closing it quits, as the tray menu's "종료" does.
+TEST_F(AppTest, WithoutATrayIconTheCloseButtonQuits) {
+    options.make_tray_icon = [](tray::TrayIconOptions) -> std::shared_ptr<tray::TrayIcon> {
+        throw tray::TrayUnavailable("tray icon \"Tavro\": the desktop has no notification area");
+    };
+    App& a = start();
+    toolkit().run_for(300ms);
+    ASSERT_FALSE(a.tray_icon);
+    window().request_close();
+    EXPECT_TRUE(window().destroyed());
+    EXPECT_FALSE(a.ftp_server);
+    EXPECT_FALSE(a.activation_socket);
 }
 
 TEST_F(AppTest, LinesWrittenBeforeTheLoopRunsAppearTogetherAtTheFirstPass) {

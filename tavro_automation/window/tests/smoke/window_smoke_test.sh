@@ -171,12 +171,21 @@ import -window root "$artifacts/folder-chooser.png"
 xdotool key Escape
 wait_for 10 "Escape to cancel the folder chooser" box_gone '^FTP 저장 폴더 선택$'
 
-# --- the close request hides the window; the process and its receiver go on -------------
+# --- the close request. Wine has a notification area: the window hides, the process and
+# its receiver go on. The GTK run has no tray host, so no tray icon: closing quits.
 python3 "$here/send_close_request.py" "$window"
-wait_for 10 "the window to hide after the close request" bash -c "! xdotool search --onlyvisible --name '^Tavro$' >/dev/null 2>&1"
-kill -0 "$app_pid" 2>/dev/null || fail "the program ended on the close request"
-wait_for 20 "the receiver to take an upload while hidden" uploaded hidden.pdf
-stop_tavro
+if [ "$mode" = wine ]; then
+    wait_for 10 "the window to hide after the close request" bash -c "! xdotool search --onlyvisible --name '^Tavro$' >/dev/null 2>&1"
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended on the close request"
+    wait_for 20 "the receiver to take an upload while hidden" uploaded hidden.pdf
+    stop_tavro
+else
+    wait_for 10 "the program without a tray icon to quit on the close request" bash -c "! kill -0 $app_pid 2>/dev/null"
+    status=0
+    wait "$app_pid" || status=$?
+    app_pid=
+    [ "$status" = 0 ] || fail "the program quit with status $status on the close request"
+fi
 
 # --- --startup: never shown, receiver running ------------------------------------------
 start_tavro --startup
