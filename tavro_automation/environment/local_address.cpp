@@ -2,7 +2,6 @@
 
 #include <asio/connect.hpp>
 #include <asio/io_context.hpp>
-#include <asio/ip/address_v4.hpp>
 #include <asio/ip/udp.hpp>
 
 const char* const DEFAULT_DEVICE_HOST = TAVRO_DEFAULT_DEVICE_HOST;
@@ -21,20 +20,27 @@ std::string current_ip(const std::string& host) {
     }
 }
 
+// Four decimal numbers 0-255 joined by dots, without leading zeros: the form Windows
+// and the device pages show. (The system parsers differ: some take "10.0.7" too.)
 bool is_ipv4_address(const std::string& text) {
-    asio::error_code error;
-    asio::ip::make_address_v4(text, error);
-    return !error;
+    int parts = 0;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t end = at;
+        while (end < text.size() && end - at < 4 && text[end] >= '0' && text[end] <= '9') ++end;
+        const std::size_t digits = end - at;
+        if (digits == 0 || digits > 3 || (digits > 1 && text[at] == '0')) return false;
+        if (std::stoi(text.substr(at, digits)) > 255) return false;
+        ++parts;
+        if (end == text.size()) return parts == 4;
+        if (text[end] != '.' || parts == 4) return false;
+        at = end + 1;
+    }
 }
 
 bool is_own_address(const std::string& ipv4) {
-    asio::error_code error;
-    auto address = asio::ip::make_address_v4(ipv4, error);
-    if (error) return false;
-    asio::io_context io;
-    asio::ip::udp::socket socket(io);
-    socket.open(asio::ip::udp::v4(), error);
-    if (error) return false;
-    socket.bind({address, 0}, error);
-    return !error;
+    if (!is_ipv4_address(ipv4)) return false;
+    for (const auto& own : own_ipv4_addresses())
+        if (own == ipv4) return true;
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The host towards which the local address is probed: the default device.
 extern const char* const DEFAULT_DEVICE_HOST;
@@ -12,6 +13,9 @@ std::string current_ip(const std::string& host = DEFAULT_DEVICE_HOST);
 // True for dotted-decimal IPv4 text ("10.0.0.7"), false for host names and IPv6.
 bool is_ipv4_address(const std::string& text);
 
-// True when the IPv4 address belongs to one of this PC's interfaces: a datagram socket
-// can be bound to it. Binding sends nothing. False for anything else, also on failure.
+// The IPv4 addresses of this PC's network interfaces, loopback included, dotted
+// decimal; empty when they cannot be listed.
+std::vector<std::string> own_ipv4_addresses();
+
+// True when the IPv4 address is one of own_ipv4_addresses(); false for anything else.
 bool is_own_address(const std::string& ipv4);

@@ -116,13 +116,16 @@ TEST(LocalAddress, RoutesTowardsTheGivenHostOnly) {
     EXPECT_EQ("", current_ip("not a host name"));
 }
 
-// Binding a socket sends nothing; 192.0.2.1 is reserved for documentation, never a PC's.
-TEST(LocalAddress, OwnAddressesAreThoseASocketCanBeBoundTo) {
+// 192.0.2.1 is reserved for documentation, never a PC's.
+TEST(LocalAddress, OwnAddressesAreThoseOfThePCsInterfaces) {
     EXPECT_TRUE(is_own_address("127.0.0.1"));
     EXPECT_FALSE(is_own_address("192.0.2.1"));
     EXPECT_FALSE(is_own_address("localhost")) << "IPv4 text only";
-    EXPECT_TRUE(is_ipv4_address("10.0.0.7"));
-    for (const char* other : {"10.0.7", "fe80::1", "scanpc.local", "", "10.0.0.7 "}) EXPECT_FALSE(is_ipv4_address(other)) << other;
+    for (const char* ipv4 : {"10.0.0.7", "0.0.0.0", "255.255.255.255", "192.168.100.20"})
+        EXPECT_TRUE(is_ipv4_address(ipv4)) << ipv4;
+    for (const char* other : {"10.0.7", "10.0.0.7.1", "10.0.0.256", "010.0.0.7", "10..0.7", "10.0.0.", "fe80::1",
+                              "scanpc.local", "", "10.0.0.7 ", "1234.0.0.1"})
+        EXPECT_FALSE(is_ipv4_address(other)) << other;
 }
 
 }  // namespace
