@@ -205,7 +205,8 @@ TEST_F(ShellTest, ExitItemWhileHiddenStopsEverythingAndFreesBothPortsWithoutShow
 
 TEST_F(ShellTest, ExitWithoutListenerReceiverOrTrayStillEndsTheProgram) {
     LoopbackListener other_program(0, 2);
-    LoopbackListener ftp_port_taken(ftp_port, 2);
+    LoopbackListener ftp_port_taken(0, 2);
+    ftp_port = ftp_port_taken.port();
     start(other_program.port());
     ASSERT_EQ(nullptr, app->activation_socket);
     ASSERT_EQ(nullptr, app->ftp_server);
