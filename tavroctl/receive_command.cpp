@@ -12,6 +12,9 @@
 
 namespace {
 
+// --port 0: a free port that the system picks; the start line names it.
+constexpr const char* ANY_PORT = "0";
+
 struct ReceiveOptions {
     std::string folder;
     std::string port = "21";
@@ -36,7 +39,9 @@ int run_receiver(const ReceiveOptions& options) {
 
     block_interrupts();
     EmbeddedReceiver receiver(print_line);
-    if (!receiver.start(options.port, folder, announced, options.listen)) return 1;
+    bool started = options.port == ANY_PORT ? receiver.start_on_any_port(folder, announced, options.listen)
+                                            : receiver.start(options.port, folder, announced, options.listen);
+    if (!started) return 1;
     wait_for_interrupt();
     receiver.stop();
     return 0;
@@ -48,7 +53,7 @@ void add_receive_command(CLI::App& app, int& exit_status) {
     auto options = std::make_shared<ReceiveOptions>();
     auto* receive = app.add_subcommand("receive", "스캔 수신용 FTP 서버 실행 (Ctrl+C로 종료)");
     receive->add_option("--folder", options->folder, "수신 폴더 (기본: 설정의 ftp_folder, 없으면 기본 폴더)");
-    receive->add_option("--port", options->port, "FTP 포트")->capture_default_str();
+    receive->add_option("--port", options->port, "FTP 포트 (0: 비어 있는 포트 아무거나)")->capture_default_str();
     receive->add_option("--listen", options->listen, "수신 주소")->capture_default_str();
     receive->callback([options, &exit_status] { exit_status = run_receiver(*options); });
 }

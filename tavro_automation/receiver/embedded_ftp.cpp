@@ -81,9 +81,20 @@ EmbeddedReceiver::~EmbeddedReceiver() { stop(); }
 
 bool EmbeddedReceiver::start(std::string_view port_text, std::string_view folder_text,
                              std::string_view announced_server, std::string_view listen_address) {
+    return start_on(port_text, folder_text, announced_server, listen_address);
+}
+
+bool EmbeddedReceiver::start_on_any_port(std::string_view folder_text, std::string_view announced_server,
+                                         std::string_view listen_address) {
+    return start_on(std::nullopt, folder_text, announced_server, listen_address);
+}
+
+// Without port text the system picks the port (port 0).
+bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::string_view folder_text,
+                                std::string_view announced_server, std::string_view listen_address) {
     std::shared_ptr<Running> started;
     try {
-        std::uint16_t port = parse_port(port_text);
+        std::uint16_t port = port_text ? parse_port(*port_text) : 0;
         fs::path folder = absolute_folder(folder_text);
         create_folder(folder);
 
@@ -100,6 +111,7 @@ bool EmbeddedReceiver::start(std::string_view port_text, std::string_view folder
 
         started = std::make_shared<Running>();
         started->server = std::make_shared<ftp::Server>(listen_address, port, handler);
+        port = started->server->port();
         started->server->set_limits({MAX_CONNECTIONS, MAX_CONNECTIONS_PER_ADDRESS});
         // From here on the server is held: a thread that cannot start leaves it unserved
         // until the next stop.
@@ -133,3 +145,5 @@ void EmbeddedReceiver::stop() {
 }
 
 bool EmbeddedReceiver::holds_server() const { return running != nullptr; }
+
+std::uint16_t EmbeddedReceiver::port() const { return running ? running->server->port() : 0; }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,15 @@ public:
     bool start(std::string_view port_text, std::string_view folder_text,
                std::string_view announced_server, std::string_view listen_address = "0.0.0.0");
 
+    // The same start on a free port that the system picks (`tavroctl receive --port 0`,
+    // and tests, which must not pick a port that another program can take first). The
+    // start line names the port it got; port() gives it too.
+    bool start_on_any_port(std::string_view folder_text, std::string_view announced_server,
+                           std::string_view listen_address = "0.0.0.0");
+
+    // The port of the held server; 0 when none is held.
+    std::uint16_t port() const;
+
     // Closes the listener and every connection; the serving thread ends within 0.5 s.
     // Harmless when no server is held. No log line.
     void stop();
@@ -41,6 +52,8 @@ public:
 
 private:
     struct Running;
+    bool start_on(std::optional<std::string_view> port_text, std::string_view folder_text,
+                  std::string_view announced_server, std::string_view listen_address);
     LogCallback log;
     ArrivalCallback on_arrival;
     std::shared_ptr<Running> running;

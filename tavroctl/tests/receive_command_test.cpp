@@ -2,9 +2,9 @@
 // Ctrl+C / SIGTERM, exit 1 with the failure line when the start fails.
 #include <gtest/gtest.h>
 
-#include <asio.hpp>
 #include <filesystem>
 #include <random>
+#include <regex>
 
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -13,12 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::uint16_t free_port() {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
-    return acceptor.local_endpoint().port();
-}
 
 class ReceiveCommand : public ::testing::Test {
 protected:
@@ -40,7 +34,7 @@ TEST_F(ReceiveCommand, FailedStartPrintsItsLineAndExitsOne) {
     const std::vector<std::string> cases[] = {
         {"receive", "--port", "abc", "--folder", platform::path_to_utf8(temp / "in")},
         {"receive", "--port", "70000", "--folder", platform::path_to_utf8(temp / "in")},
-        {"receive", "--port", std::to_string(free_port()), "--listen", "999.1.1.1", "--folder",
+        {"receive", "--port", "0", "--listen", "999.1.1.1", "--folder",
          platform::path_to_utf8(temp / "in")},
     };
     for (const auto& args : cases) {
@@ -53,21 +47,25 @@ TEST_F(ReceiveCommand, FailedStartPrintsItsLineAndExitsOne) {
 
 #ifndef _WIN32
 // The console's Ctrl+C cannot be sent to a program under Wine; signals are Linux's.
+// --port 0 lets the system pick the port, which the start line names.
 TEST_F(ReceiveCommand, RunsUntilInterruptedAndExitsZero) {
     for (std::string signal : {"INT", "TERM"}) {
-        std::uint16_t port = free_port();
         fs::path folder = temp / ("in-" + signal);
         platform::ProcessOptions options;
         options.time_limit = 20s;
         // timeout(1) sends the signal after a second and passes the program's own status on.
         auto result = platform::run_process(
-            "timeout", {"--preserve-status", "-s", signal, "1", TAVROCTL_PATH, "receive", "--port", std::to_string(port),
-                        "--listen", "127.0.0.1", "--folder", folder.string()},
+            "timeout", {"--preserve-status", "-s", signal, "1", TAVROCTL_PATH, "receive", "--port", "0", "--listen",
+                        "127.0.0.1", "--folder", folder.string()},
             options);
         ASSERT_TRUE(result.started) << result.failure;
         EXPECT_EQ(0, result.exit_code) << signal << ": " << result.error_output;
-        EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + std::to_string(port) + "\n수신 폴더: " + folder.string() + "\n",
-                  result.output);
+        std::smatch started;
+        ASSERT_TRUE(std::regex_match(result.output, started,
+                                     std::regex("FTP 서버 시작: 127\\.0\\.0\\.1:([0-9]+)\n수신 폴더: (.*)\n")))
+            << result.output;
+        EXPECT_GT(std::stoi(started[1]), 0);
+        EXPECT_EQ(folder.string(), started[2].str());
         EXPECT_TRUE(fs::is_directory(folder));
     }
 }

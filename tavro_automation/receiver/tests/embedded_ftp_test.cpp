@@ -35,11 +35,12 @@ private:
 
 class Receiver : public ::testing::Test {
 protected:
-    // Starts on a free port; fails the test when the start fails.
+    // Starts on a port the system picks; fails the test when the start fails.
     void start_receiver() {
-        port = ftp_test::free_port();
-        ASSERT_TRUE(receiver.start(std::to_string(port), folder_text(), "192.168.0.7", "127.0.0.1"))
+        ASSERT_TRUE(receiver.start_on_any_port(folder_text(), "192.168.0.7", "127.0.0.1"))
             << (log.lines().empty() ? "" : log.lines().back());
+        port = receiver.port();
+        ASSERT_NE(0, port);
     }
     std::string folder_text() const { return platform::path_to_utf8(folder); }
 
@@ -89,6 +90,7 @@ TEST_F(Receiver, FailedStartsLogOneLineAndHoldNoServer) {
         std::size_t before = log.lines().size();
         EXPECT_FALSE(failing.start(c.port, c.folder, "h", "127.0.0.1")) << c.port << " " << c.folder;
         EXPECT_FALSE(failing.holds_server());
+        EXPECT_EQ(0, failing.port());
         auto lines = log.lines();
         ASSERT_EQ(before + 1, lines.size()) << c.port;
         EXPECT_EQ(0u, lines.back().rfind("FTP 서버 시작 실패: ", 0)) << lines.back();
@@ -99,12 +101,10 @@ TEST_F(Receiver, FailedStartsLogOneLineAndHoldNoServer) {
 TEST_F(Receiver, RelativeAndEmptyFolderTextsAreTakenFromTheWorkingFolder) {
     fs::path saved = fs::current_path();
     fs::current_path(temp.path());
-    port = ftp_test::free_port();
-    bool started = receiver.start(std::to_string(port), "relative/../inbox", "h", "127.0.0.1");
+    bool started = receiver.start_on_any_port("relative/../inbox", "h", "127.0.0.1");
     receiver.stop();
     EmbeddedReceiver second(log.callback());
-    std::uint16_t other = ftp_test::free_port();
-    bool second_started = second.start(std::to_string(other), "", "h", "127.0.0.1");
+    bool second_started = second.start_on_any_port("", "h", "127.0.0.1");
     second.stop();
     fs::current_path(saved);
     ASSERT_TRUE(started && second_started) << log.lines().back();
@@ -259,8 +259,8 @@ TEST_F(Receiver, StopClosesEverythingAndARestartGetsTheSamePortAtOnce) {
 
 TEST_F(Receiver, DestroyedWhileClientsAreConnectedWithoutWaitingForThem) {
     auto short_lived = std::make_unique<EmbeddedReceiver>(log.callback());
-    port = ftp_test::free_port();
-    ASSERT_TRUE(short_lived->start(std::to_string(port), folder_text(), "h", "127.0.0.1"));
+    ASSERT_TRUE(short_lived->start_on_any_port(folder_text(), "h", "127.0.0.1"));
+    port = short_lived->port();
     Client client(port);
     client.login();
     short_lived.reset();

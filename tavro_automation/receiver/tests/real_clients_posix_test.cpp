@@ -27,8 +27,8 @@ class RealClients : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(folder / "sub");
-        port = ftp_test::free_port();
-        ASSERT_TRUE(receiver.start(std::to_string(port), folder.string(), "127.0.0.1", "127.0.0.1"));
+        ASSERT_TRUE(receiver.start_on_any_port(folder.string(), "127.0.0.1", "127.0.0.1"));
+        port = receiver.port();
     }
 
     platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args) {
