@@ -64,7 +64,7 @@ show_ctest_progress() {
       running[${BASH_REMATCH[1]}]=${BASH_REMATCH[2]}
     elif [[ "$line" =~ ^\ *[0-9]+/[0-9]+\ Test\ +#([0-9]+): ]]; then
       unset "running[${BASH_REMATCH[1]}]"
-      printf '  %s\n' "$line"
+      print_test_result "$line"
     elif [[ "$line" =~ tests\ passed,\ [0-9]+\ tests\ failed\ out\ of|^Total\ Test\ time ]]; then
       printf '%s\n' "$line"
     elif [[ "$line" == "The following tests FAILED:" || "$line" == "The following tests did not run:" ]]; then
@@ -77,6 +77,22 @@ show_ctest_progress() {
     fi
     ((status == 0)) || break
   done
+}
+
+# ctest's result line without its padding: "   12/174    0.52 s  Suite.Name", and
+# "  FAILED (Failed)" (or Timeout, ...) after the name when it did not pass.
+print_test_result() {
+  local line=$1
+  if [[ "$line" =~ ^\ *([0-9]+/[0-9]+)\ Test\ +#[0-9]+:\ (.*[^\ .])\ +\.+\ *(.*[^\ ])\ +([0-9.]+)\ sec$ ]]; then
+    local count=${BASH_REMATCH[1]} name=${BASH_REMATCH[2]%%  #*} result=${BASH_REMATCH[3]} seconds=${BASH_REMATCH[4]}
+    if [[ "$result" == Passed ]]; then
+      LC_ALL=C printf '  %9s  %6.2f s  %s\n' "$count" "$seconds" "$name"
+    else
+      LC_ALL=C printf '  %9s  %6.2f s  %s  FAILED (%s)\n' "$count" "$seconds" "$name" "${result//\*/}"
+    fi
+  else
+    printf '  %s\n' "$line"
+  fi
 }
 
 # Writes the output of one test, as ctest kept it in LastTest.log, into its own file.
