@@ -30,7 +30,7 @@ App::App(gui::Window& root, AppOptions options)
     printers = this->options.printer_query ? this->options.printer_query() : installed_printers();
 
     build_ui();
-    start_embedded_ftp();
+    start_embedded_ftp(this->options.system_picks_startup_port);
     note_address_change();
     start_activation_server();
     toolkit.after(LOG_PUMP_INTERVAL, [this] { read_logs(); });

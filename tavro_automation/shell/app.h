@@ -45,6 +45,10 @@ struct TrayIconOptions;
 struct AppOptions {
     // Text of the "FTP 포트" field at start, so also the receiver's first port.
     std::string startup_port = "21";
+    // Tests: the receiver's first start takes a port that the system picks, and the
+    // "FTP 포트" field then shows it, so a test never names a port that another program
+    // may take first.
+    bool system_picks_startup_port = false;
     // The printer query; empty: installed_printers().
     std::function<std::vector<PrinterInfo>()> printer_query;
     // The default device: the host that current_ip() routes towards and, when no printer
@@ -121,7 +125,7 @@ public:
     void set_operation_buttons_enabled(bool enabled);
 
     // The embedded FTP receiver (app_receiver.cpp). GUI thread.
-    void start_embedded_ftp();
+    void start_embedded_ftp(bool system_picks_port = false);
     void stop_embedded_ftp();
     void choose_ftp_folder();
     // A scan was stored (app_arrival.cpp). GUI thread.

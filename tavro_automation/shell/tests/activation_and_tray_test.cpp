@@ -13,6 +13,7 @@
 #include "environment/settings.h"
 #include "ftp_test_client.h"
 #include "gui/headless.h"
+#include "receiver/embedded_ftp.h"
 #include "shell/app.h"
 #include "shell/icon_file.h"
 #include "shell/loopback_socket.h"
@@ -22,11 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::uint16_t free_port() {
-    LoopbackListener probe(0, 1);
-    return probe.port();
-}
 
 bool port_is_free(std::uint16_t port) {
     try {
@@ -49,7 +45,6 @@ protected:
         SettingsMap settings;
         settings["ftp_folder"] = platform_path(folder / "scans");
         save_settings(settings);
-        ftp_port = free_port();
     }
 
     void TearDown() override {
@@ -66,7 +61,9 @@ protected:
         AppOptions options;
         if (adjust) adjust(options);
         options.visit = std::move(visit);
-        options.startup_port = std::to_string(ftp_port);
+        // The receiver takes a port that the system picks, unless the test names one.
+        if (ftp_port != 0) options.startup_port = std::to_string(ftp_port);
+        options.system_picks_startup_port = ftp_port == 0;
         options.printer_query = [] { return std::vector<PrinterInfo>{}; };
         options.device_host = "127.0.0.1";
         options.activation_port = activation_port;
@@ -75,6 +72,7 @@ protected:
             return tray;
         };
         app = std::make_unique<App>(toolkit.create_window(), options);
+        if (app->ftp_server) ftp_port = app->ftp_server->port();
     }
 
     gui::headless::HeadlessWindow& window() { return toolkit.window(); }
@@ -86,7 +84,7 @@ protected:
     void wait_for_tray() { ASSERT_TRUE(pump_until([this] { return tray != nullptr; })) << "no tray icon was made"; }
 
     fs::path folder;
-    std::uint16_t ftp_port = 0;
+    std::uint16_t ftp_port = 0;  // the receiver's; before start() only for a port the test holds
     gui::headless::HeadlessToolkit toolkit;
     std::shared_ptr<tray::HeadlessTrayIcon> tray;
     std::unique_ptr<App> app;
@@ -171,9 +169,6 @@ TEST_F(ShellTest, EveryActivationConnectionShowsTheWindowWhateverItCarries) {
 
 TEST_F(ShellTest, ActivationPortTakenByAnotherProgramLeavesTheChannelOffAndTheRestWorking) {
     LoopbackListener other_program(0, 2);
-    // Picked again while the other program holds its port: the system may hand out the
-    // port that SetUp found free to the other program, and the receiver needs its own.
-    ftp_port = free_port();
     start(other_program.port());
     EXPECT_EQ(nullptr, app->activation_socket);
     EXPECT_TRUE(app->ftp_server != nullptr) << "the receiver starts as usual";

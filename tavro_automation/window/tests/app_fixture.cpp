@@ -38,10 +38,9 @@ void AppTest::SetUp() {
 #ifndef _WIN32
     ::setenv("HOME", folder.c_str(), 1);
 #endif
-    port_text = std::to_string(free_port());
     receive_folder = folder / "scans";
 
-    options.startup_port = port_text;
+    options.system_picks_startup_port = true;
     options.device_host = "127.0.0.1";
     options.activation_port = 0;
     options.local_address_towards = [this](const std::string& host) {
@@ -89,6 +88,7 @@ std::string AppTest::settings_file_content() const {
 App& AppTest::start(std::vector<PrinterInfo> printers, std::vector<std::string> arguments) {
     options.printer_query = [printers] { return printers; };
     app = start_program(*kit, arguments, options);
+    port_text = field("FTP 포트").text();
     return *app;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // An App in the headless toolkit, with everything that would reach outside the test
-// replaced: the settings file in a private folder, a free port instead of 21, the given
-// printer list, the local address probed towards 127.0.0.1, a headless tray icon and an
-// activation listener on a free port.
+// replaced: the settings file in a private folder, a receiver port that the system picks
+// instead of 21 (the "FTP 포트" field shows it), the given printer list, the local address
+// probed towards 127.0.0.1, a headless tray icon and an activation listener on a free port.
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ protected:
     std::unique_ptr<App> app;
     AppOptions options;
     fs::path folder;  // private to this test
-    std::string port_text;
+    std::string port_text;  // the "FTP 포트" field's text after start()
     fs::path receive_folder;
 
 private:

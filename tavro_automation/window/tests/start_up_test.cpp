@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "environment/settings.h"
+#include "receiver/embedded_ftp.h"
 #include "tray/tray_icon.h"
 
 namespace {
@@ -23,7 +24,8 @@ TEST_F(AppTest, WindowAndFormStartFromTheDefaultsWithoutASettingsFile) {
     EXPECT_EQ("http://127.0.0.1", a.vars.get("url")) << "no printer: the default device address";
     EXPECT_EQ("", field("주소록 이름").text());
     EXPECT_EQ("127.0.0.1", field("FTP 서버").text()) << "the local address on the route to the device";
-    EXPECT_EQ(port_text, field("FTP 포트").text());
+    ASSERT_TRUE(a.ftp_server);
+    EXPECT_EQ(std::to_string(a.ftp_server->port()), field("FTP 포트").text());
     EXPECT_EQ("추가", a.vars.get("operation"));
     EXPECT_EQ(default_receive_folder(), field("저장 폴더").text());
     EXPECT_EQ("", field("최근 FTP 서버").text());
