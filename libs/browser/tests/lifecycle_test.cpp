@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "test_site.h"
+#include "testing/refusing_port.h"
 
 using namespace browser_test;
 using browser::Role;
@@ -67,11 +68,8 @@ private:
 }  // namespace
 
 TEST(Lifecycle, NavigationErrorsCarryTheBrowsersTextAndTheUrl) {
-    int closed_port;
-    {
-        TestSite gone;
-        closed_port = gone.port();
-    }
+    testing_support::RefusingPort nobody_listens;
+    const int closed_port = nobody_listens.port();
     auto options = test_launch_options();
     // Names resolve to nothing inside the browser: no lookup leaves this machine.
     options.extra_arguments.push_back("--host-resolver-rules=MAP *.invalid ~NOTFOUND");

@@ -1,8 +1,5 @@
 // The device visit against the simulated device in headless Chromium: the log lines of
 // each operation, what the device holds afterwards, and the failures the user meets.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +10,7 @@
 #include "automation/automate.h"
 #include "child_process.h"
 #include "receiver/embedded_ftp.h"
+#include "testing/refusing_port.h"
 #include "visit_fixture.h"
 
 namespace {
@@ -31,18 +29,6 @@ nlohmann::json stored_form(const nlohmann::json& seed_entry) {
     nlohmann::json entry = seed_entry;
     entry["email"] = "";
     return entry;
-}
-
-int closed_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 // --- Add -------------------------------------------------------------------------------
@@ -89,8 +75,8 @@ TEST(AddEntryAndScan, DeviceStoresItsScanInTheReceiveFolder) {
         std::filesystem::temp_directory_path() / ("tavro-visit-receive-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     EmbeddedReceiver receiver([](const std::string&) {});
-    const std::string port = std::to_string(closed_port());
-    ASSERT_TRUE(receiver.start(port, folder.string(), "127.0.0.1", "127.0.0.1"));
+    ASSERT_TRUE(receiver.start_on_any_port(folder.string(), "127.0.0.1", "127.0.0.1"));
+    const std::string port = std::to_string(receiver.port());
     SimulatedDevice device(device_seed());
     RunValues values = run_values(device, "추가", "스캔PC");
     values.ftp_port = port;
@@ -224,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(VisitFailure, UnreachableDeviceLogsOnlyTheNavigationError) {
     SimulatedDevice device(device_seed());
     RunValues values = run_values(device, "추가", "스캔PC");
-    const std::string address = "127.0.0.1:" + std::to_string(closed_port());
+    testing_support::RefusingPort nobody_listens;
+    const std::string address = "127.0.0.1:" + std::to_string(nobody_listens.port());
     values.url = "http://" + address + "/";
 
     const Lines lines = run_visit(values);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <asio.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -14,6 +15,21 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// A port of 127.0.0.1 that is bound but not listening: connections to it are refused,
+// and nobody else can be given it while this object lives.
+class RefusingPort {
+public:
+    RefusingPort() {
+        socket.open(asio::ip::tcp::v4());
+        socket.bind({asio::ip::address_v4::loopback(), 0});
+    }
+    std::uint16_t port() const { return socket.local_endpoint().port(); }
+
+private:
+    asio::io_context io;
+    asio::ip::tcp::socket socket{io};
+};
 
 // A lock name no other test run (and no real Tavro) uses.
 std::string private_lock_name(const char* what) {
@@ -34,12 +50,8 @@ TEST(SingleInstance, SecondClaimOfTheLockSendsShowToTheFirstInstancesListener) {
 }
 
 TEST(SingleInstance, SecondInstanceEndsWithinAboutASecondWhenNobodyListens) {
-    std::uint16_t free_port;
-    {
-        LoopbackListener probe(0, 1);
-        free_port = probe.port();
-    }
-    InstanceChannel channel{private_lock_name("nobody"), free_port};
+    RefusingPort nobody_listens;
+    InstanceChannel channel{private_lock_name("nobody"), nobody_listens.port()};
     ASSERT_FALSE(signal_running_instance(channel));
 
     auto started = Clock::now();
@@ -104,12 +116,8 @@ TEST(LoopbackListener, AcceptWaitsAtMostItsLimitAndReceiveTakesWhatTheClientSent
 }
 
 TEST(LoopbackClient, RefusedConnectionIsAnError) {
-    std::uint16_t free_port;
-    {
-        LoopbackListener probe(0, 1);
-        free_port = probe.port();
-    }
-    EXPECT_THROW(send_to_loopback(free_port, "show", 1s), SocketError);
+    RefusingPort nobody_listens;
+    EXPECT_THROW(send_to_loopback(nobody_listens.port(), "show", 1s), SocketError);
 }
 
 }  // namespace
