@@ -25,12 +25,6 @@ import unittest
 ARGS = None
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def port_is_free(port, address="127.0.0.1"):
     with socket.socket() as probe:
         try:
@@ -119,12 +113,18 @@ class TavroProcesses(unittest.TestCase):
         shutil.rmtree(cls.home, ignore_errors=True)
 
     def setUp(self):
-        self.env = dict(self.desktop.env, TAVRO_TEST_ACTIVATION_PORT=str(free_port()),
-                        TAVRO_TEST_FTP_PORT=str(free_port()))
+        # The first instance's ports are the ones the system picks; the program reports
+        # them in the ports file, and later starts signal the activation port it got.
+        name = f"ports-{os.getpid()}-{self.id().rsplit('.', 1)[-1][:40]}"
+        self.ports_file = os.path.join(self.home, name)
+        # Under Wine the program sees the Unix root as drive Z:.
+        ports_file_for_program = "Z:" + self.ports_file.replace("/", "\\") if ARGS.wine else self.ports_file
+        self.env = dict(self.desktop.env, TAVRO_TEST_ACTIVATION_PORT="0", TAVRO_TEST_FTP_PORT="0",
+                        TAVRO_TEST_LOCK=name, TAVRO_TEST_PORTS_FILE=ports_file_for_program)
         if not ARGS.wine:
             self.env["LOCALAPPDATA"] = tempfile.mkdtemp(dir=self.home)
-        self.activation_port = int(self.env["TAVRO_TEST_ACTIVATION_PORT"])
-        self.ftp_port = int(self.env["TAVRO_TEST_FTP_PORT"])
+        self.activation_port = None
+        self.ftp_port = None
         self.processes = []
         self.helpers = []
 
@@ -148,16 +148,28 @@ class TavroProcesses(unittest.TestCase):
     def start_budget(self):
         return 4.0 if ARGS.wine else 1.5
 
-    def start(self, *arguments):
+    def start(self, *arguments, activation_port=0):
+        """A start meant to be a first instance: it reports the ports it got."""
+        if os.path.exists(self.ports_file):
+            os.remove(self.ports_file)
+        self.env["TAVRO_TEST_ACTIVATION_PORT"] = str(activation_port)
         process = subprocess.Popen(self.command(*arguments), env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         self.processes.append(process)
+        self.assertTrue(wait_until(lambda: os.path.exists(self.ports_file), 30), "the program never reported its ports")
+        with open(self.ports_file, encoding="utf-8") as file:
+            ports = dict(line.split() for line in file)
+        self.ftp_port = int(ports["ftp"])
+        if activation_port == 0:
+            self.activation_port = int(ports["activation"])
+        # Later starts meet this instance on its port.
+        self.env["TAVRO_TEST_ACTIVATION_PORT"] = str(self.activation_port)
         return process
 
     def start_first(self, *arguments):
         process = self.start(*arguments)
-        self.assertTrue(wait_until(lambda: not port_is_free(self.activation_port), 30),
-                        "the first instance never started listening")
+        self.assertNotEqual(0, self.activation_port, "the first instance never started listening")
+        self.assertFalse(port_is_free(self.activation_port), "the first instance does not listen")
         return process
 
     def second_start(self, *arguments):
@@ -261,11 +273,12 @@ class TavroProcesses(unittest.TestCase):
 
     def test_taken_port_leaves_the_first_without_channel_and_the_second_ends_quickly(self):
         with socket.socket() as other_program:
-            other_program.bind(("127.0.0.1", self.activation_port))
+            other_program.bind(("127.0.0.1", 0))
             other_program.listen(2)
-            first = self.start()
-            self.assertTrue(wait_until(lambda: not port_is_free(self.ftp_port, "0.0.0.0"), 30),
-                            "the first instance's receiver did not start")
+            self.activation_port = other_program.getsockname()[1]
+            first = self.start(activation_port=self.activation_port)
+            self.assertNotEqual(0, self.ftp_port, "the first instance's receiver did not start")
+            self.assertFalse(port_is_free(self.ftp_port, "0.0.0.0"), "the first instance's receiver does not listen")
             self.assert_shown("the first instance without the channel")
             other_program.close()  # now nobody listens
             status, took = self.second_start()

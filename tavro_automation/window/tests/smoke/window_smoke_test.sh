@@ -34,10 +34,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
 # Waits until the command succeeds, at most $1 seconds; fails naming what it waited for.
 wait_for() {
     local seconds=$1 what=$2
@@ -83,17 +79,20 @@ else
     start_limit=20
 fi
 
+# The program takes ports that the system picks and reports them in the ports file
+# (under Wine it sees the Unix root as drive Z:).
+ports_file="$artifacts/ports"
 start_tavro() {
-    ftp_port=$(free_port)
-    activation_port=$(free_port)
+    rm -f "$ports_file"
+    export TAVRO_TEST_FTP_PORT=0 TAVRO_TEST_ACTIVATION_PORT=0 TAVRO_TEST_LOCK="smoke-$$"
     if [ "$mode" = wine ]; then
-        TAVRO_TEST_FTP_PORT=$ftp_port TAVRO_TEST_ACTIVATION_PORT=$activation_port \
-            wine "$program" "$@" >>"$artifacts/tavro.log" 2>&1 &
+        TAVRO_TEST_PORTS_FILE="Z:${ports_file//\//\\}" wine "$program" "$@" >>"$artifacts/tavro.log" 2>&1 &
     else
-        TAVRO_TEST_FTP_PORT=$ftp_port TAVRO_TEST_ACTIVATION_PORT=$activation_port \
-            "$program" "$@" >>"$artifacts/tavro.log" 2>&1 &
+        TAVRO_TEST_PORTS_FILE=$ports_file "$program" "$@" >>"$artifacts/tavro.log" 2>&1 &
     fi
     app_pid=$!
+    wait_for "$start_limit" "the program to report its ports" test -s "$ports_file"
+    ftp_port=$(sed -n 's/^ftp //p' "$ports_file")
 }
 
 stop_tavro() {
