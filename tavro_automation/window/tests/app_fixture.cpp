@@ -6,16 +6,8 @@
 
 #include "environment/settings.h"
 #include "platform/paths.h"
-#include "shell/loopback_socket.h"
 #include "shell/start_program.h"
 #include "tray/tray_icon.h"
-
-std::uint16_t free_port() {
-    LoopbackListener probe(0, 1);
-    std::uint16_t port = probe.port();
-    probe.close();
-    return port;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

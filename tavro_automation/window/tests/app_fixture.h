@@ -29,9 +29,6 @@ using gui::headless::HeadlessTextBox;
 using gui::headless::HeadlessWindow;
 using gui::headless::ShownDialog;
 
-// A TCP port that nothing listens on right now.
-std::uint16_t free_port();
-
 // The lines of a text, split at LF; a text that ends with LF has no empty last line.
 std::vector<std::string> lines_of(const std::string& text);
 

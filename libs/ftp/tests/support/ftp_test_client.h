@@ -57,7 +57,9 @@ private:
     Reply welcome;
 };
 
-// A port that was free a moment ago (bound to port 0 and released).
+// A port that was free a moment ago (bound to port 0 and released), only for tests
+// whose subject is a port typed as text: bind it at once, with no other bind between.
+// Everywhere else let the server bind port 0 and read the port back.
 std::uint16_t free_port();
 
 // Whether the port of 127.0.0.1 accepts connections right now.
