@@ -150,9 +150,21 @@ bool Client::closed_by_server() {
 }
 
 std::uint16_t free_port() {
+    // Below the ports that the system hands out for port 0 and outgoing connections
+    // (Linux from 32768, Windows from 49152).
+    constexpr std::uint16_t FIRST = 20000, LAST = 32767;
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> pick(FIRST, LAST);
     asio::io_context io;
-    tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
+    for (int tries = 0; tries < 100; ++tries) {
+        auto port = static_cast<std::uint16_t>(pick(random));
+        tcp::acceptor probe(io);
+        std::error_code failed;
+        probe.open(tcp::v4(), failed);
+        if (!failed) probe.bind(tcp::endpoint(asio::ip::address_v4::any(), port), failed);
+        if (!failed) return port;
+    }
+    throw std::runtime_error("no free port in 20000-32767 after 100 tries");
 }
 
 bool port_accepts(std::uint16_t port) {

@@ -57,9 +57,10 @@ private:
     Reply welcome;
 };
 
-// A port that was free a moment ago (bound to port 0 and released), only for tests
-// whose subject is a port typed as text: bind it at once, with no other bind between.
-// Everywhere else let the server bind port 0 and read the port back.
+// A port that was free a moment ago, for tests whose subject is a port typed as text:
+// it lies below the ports that the system hands out for port 0 and for outgoing
+// connections, so no other program is given it before the test binds it. Everywhere
+// else let the server bind port 0 and read the port back.
 std::uint16_t free_port();
 
 // Whether the port of 127.0.0.1 accepts connections right now.
