@@ -14,32 +14,40 @@ namespace ftp {
 
 struct FolderEntries::Native {
     DIR* folder = nullptr;  // its descriptor is what every entry is read relative to
+    std::string path;       // for error texts
     std::vector<std::string> names;
+    bool complete = false;
     ~Native() {
         if (folder) closedir(folder);
     }
 };
 
 FolderEntries::FolderEntries(const std::filesystem::path& path) : native(std::make_unique<Native>()) {
+    native->path = path.string();
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::system_category(), "opening the folder " + path.string());
+    if (fd < 0) throw std::system_error(errno, std::system_category(), "opening the folder " + native->path);
     native->folder = fdopendir(fd);
     if (!native->folder) {
         int e = errno;
         ::close(fd);
-        throw std::system_error(e, std::system_category(), "opening the folder " + path.string());
+        throw std::system_error(e, std::system_category(), "opening the folder " + native->path);
     }
-    for (;;) {
+}
+
+bool FolderEntries::read_names(std::size_t at_most) {
+    for (std::size_t n = 0; !native->complete && n < at_most; ++n) {
         errno = 0;
         const dirent* entry = readdir(native->folder);
         if (!entry) {
-            if (errno != 0) throw std::system_error(errno, std::system_category(), "reading the folder " + path.string());
+            if (errno != 0) throw std::system_error(errno, std::system_category(), "reading the folder " + native->path);
+            std::sort(native->names.begin(), native->names.end());
+            native->complete = true;
             break;
         }
         std::string_view name = entry->d_name;
         if (name != "." && name != "..") native->names.emplace_back(name);
     }
-    std::sort(native->names.begin(), native->names.end());
+    return native->complete;
 }
 
 FolderEntries::~FolderEntries() = default;

@@ -27,27 +27,41 @@ struct FolderEntries::Native {
         bool reparse_point;  // a symbolic link or a junction
     };
     std::filesystem::path folder;
+    Search search{INVALID_HANDLE_VALUE};
+    WIN32_FIND_DATAW found{};  // the entry found last, not taken yet
+    bool have_found = false;
+    bool complete = false;
     std::vector<Entry> entries;
+
+    [[noreturn]] void fail(DWORD error) const {
+        throw std::system_error(static_cast<int>(error), std::system_category(),
+                                "reading the folder " + platform::path_to_utf8(folder));
+    }
 };
 
 FolderEntries::FolderEntries(const std::filesystem::path& path) : native(std::make_unique<Native>()) {
     native->folder = path;
-    WIN32_FIND_DATAW found{};
-    Search search{FindFirstFileW((path / L"*").c_str(), &found)};
-    auto fail = [&](DWORD error) {
-        throw std::system_error(static_cast<int>(error), std::system_category(),
-                                "reading the folder " + platform::path_to_utf8(path));
-    };
-    if (search.h == INVALID_HANDLE_VALUE) fail(GetLastError());
-    do {
-        std::wstring_view name = found.cFileName;
+    native->search.h = FindFirstFileW((path / L"*").c_str(), &native->found);
+    if (native->search.h == INVALID_HANDLE_VALUE) native->fail(GetLastError());
+    native->have_found = true;
+}
+
+bool FolderEntries::read_names(std::size_t at_most) {
+    Native& n = *native;
+    for (std::size_t count = 0; !n.complete && count < at_most; ++count) {
+        if (!n.have_found && !FindNextFileW(n.search.h, &n.found)) {
+            if (DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) n.fail(error);
+            std::sort(n.entries.begin(), n.entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+            n.complete = true;
+            break;
+        }
+        n.have_found = false;
+        std::wstring_view name = n.found.cFileName;
         if (name == L"." || name == L"..") continue;
-        native->entries.push_back({platform::path_to_utf8(std::filesystem::path(std::wstring(name))),
-                                   (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
-    } while (FindNextFileW(search.h, &found));
-    if (DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES) fail(error);
-    std::sort(native->entries.begin(), native->entries.end(),
-              [](const auto& a, const auto& b) { return a.name < b.name; });
+        n.entries.push_back({platform::path_to_utf8(std::filesystem::path(std::wstring(name))),
+                             (n.found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+    }
+    return n.complete;
 }
 
 FolderEntries::~FolderEntries() = default;

@@ -40,6 +40,11 @@ void FolderListing::append_line(std::size_t i) {
 }
 
 std::size_t FolderListing::fill(char* out, std::size_t size) {
+    // All names first, since the lines come in their order; a batch per pass of the loop.
+    if (!names_read) {
+        names_read = entries.read_names(NAMES_PER_PASS);
+        return SOURCE_NOT_YET;
+    }
     std::size_t given = 0;
     std::size_t made = 0;
     while (given < size) {

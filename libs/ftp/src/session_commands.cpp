@@ -64,7 +64,9 @@ Source text_source(std::string text) {
 std::string drain(const Source& source) {
     std::string text;
     std::array<char, 64 * 1024> piece;
-    while (std::size_t n = source(piece.data(), piece.size())) text.append(piece.data(), n);
+    while (std::size_t n = source(piece.data(), piece.size())) {
+        if (n != SOURCE_NOT_YET) text.append(piece.data(), n);
+    }
     return text;
 }
 

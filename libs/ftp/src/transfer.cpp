@@ -55,6 +55,12 @@ private:
             finish(TransferEnd::COMPLETE, {});
             return;
         }
+        if (n == SOURCE_NOT_YET) {
+            asio::post(socket.get_executor(), [self = shared_from_this()] {
+                if (!self->finished) self->send_next();
+            });
+            return;
+        }
         asio::async_write(socket, asio::buffer(out.empty() ? buffer.data() : out.data(), n),
                           [self = shared_from_this()](std::error_code ec, std::size_t written) {
                               if (self->finished) return;
@@ -70,7 +76,7 @@ private:
 
     std::size_t fill() {
         std::size_t n = source(buffer.data(), lf_to_crlf ? buffer.size() / 2 : buffer.size());
-        if (!lf_to_crlf || n == 0) return n;
+        if (!lf_to_crlf || n == 0 || n == SOURCE_NOT_YET) return n;
         out.clear();
         for (std::size_t i = 0; i < n; ++i) {
             if (buffer[i] == '\n' && !last_was_cr) out += '\r';

@@ -37,8 +37,11 @@ public:
     virtual std::uint64_t bytes() const = 0;
 };
 
-// Fills the buffer; 0 at the end. Throws std::system_error when reading fails.
+// Fills the buffer; 0 at the end. A source that has nothing yet but is not at its end
+// returns SOURCE_NOT_YET and is asked again on a later pass of the event loop, so that
+// other connections are served meanwhile. Throws std::system_error when reading fails.
 using Source = std::function<std::size_t(char* data, std::size_t size)>;
+constexpr std::size_t SOURCE_NOT_YET = static_cast<std::size_t>(-1);
 
 // Sends what the source gives, then closes the connection.
 std::shared_ptr<Transfer> make_send(asio::ip::tcp::socket socket, Source source, bool lf_to_crlf,
