@@ -130,7 +130,8 @@ class Server:
 class OurReceiver(Server):
     name = "tavro"
 
-    def __init__(self, work, tavroctl):
+    def __init__(self, work, tavroctl, name="tavro"):
+        self.name = name
         super().__init__(work)
         self.tavroctl = tavroctl
 
@@ -298,6 +299,8 @@ def main():
     parser.add_argument("--idle-seconds", type=float, default=10)
     parser.add_argument("--small-files", type=int, default=1000)
     parser.add_argument("--only", default="large,small,list,noop", help="which scenarios, comma-separated")
+    parser.add_argument("--each", action="store_true", help="print every round's figure as it comes")
+    parser.add_argument("--before", help="another tavroctl (an earlier build), measured in the same rounds as tavro-before")
     args = parser.parse_args()
     if not os.access(args.tavroctl, os.X_OK):
         sys.exit(f"no tavroctl at {args.tavroctl}: build it (cmake --build build/linux --target tavroctl) or pass --tavroctl")
@@ -306,16 +309,22 @@ def main():
     work = tempfile.mkdtemp(prefix="tavro-ftp-bench-", dir=args.work)
     os.chmod(work, 0o755)
     servers = [OurReceiver(work, os.path.abspath(args.tavroctl)), Vsftpd(work), Pyftpdlib(work)]
+    if args.before:
+        servers.insert(1, OurReceiver(work, os.path.abspath(args.before), "tavro-before"))
     results = {s.name: {} for s in servers}
     extra = {s.name: {} for s in servers}
 
     def rounds(key, run):
-        # Interleaved, so that whatever the machine does meanwhile hits every server alike.
+        # Interleaved, so that whatever the machine does meanwhile hits every server alike,
+        # and each round starts with the next server: the first of a round is measured
+        # right after the last one's files went, which may cost it.
         for s in servers:
             results[s.name][key] = []
-        for _ in range(args.runs):
-            for s in servers:
+        for r in range(args.runs):
+            for s in servers[r % len(servers):] + servers[:r % len(servers)]:
                 results[s.name][key].append(run(s))
+                if args.each:
+                    print(f"{key} round {r + 1}: {s.name} {results[s.name][key][-1]['value']:.2f}", flush=True)
 
     try:
         for server in servers:
@@ -374,16 +383,16 @@ def main():
         for name, r in results.items():
             lo, mid, hi = spread(r[key])
             cpu = f"   {cpu_unit} {statistics.median(x['cpu'] for x in r[key]):.2f}" if cpu_unit else ""
-            print(f"  {name:<10} {lo:>10.2f} {mid:>10.2f} {hi:>10.2f}{cpu}")
+            print(f"  {name:<12} {lo:>10.2f} {mid:>10.2f} {hi:>10.2f}{cpu}")
         print()
     if "idle_cpu_ms" in extra["tavro"]:
         print(f"idle CPU over {args.idle_seconds:.0f} s, ms; peak RSS after 100 MiB / 1 GiB / 10x, MiB")
         for name, e in extra.items():
-            print(f"  {name:<10} {e['idle_cpu_ms']:>6.0f}   "
+            print(f"  {name:<12} {e['idle_cpu_ms']:>6.0f}   "
                   f"{e['rss_after_100M']:.1f} / {e['rss_after_1G']:.1f} / {e['rss_after_ten']:.1f}")
         print()
     ours = results["tavro"]
-    for peer in ("vsftpd", "pyftpdlib"):
+    for peer in [s.name for s in servers if s.name != "tavro"]:
         p = results[peer]
         parts = []
         for key, title, unit, cpu_unit, better in rows:
