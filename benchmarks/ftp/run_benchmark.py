@@ -24,6 +24,7 @@ import argparse
 import ftplib
 import io
 import os
+import random
 import shutil
 import socket
 import statistics
@@ -209,6 +210,21 @@ def measure(server, source, count):
 
 SMALL_SIZE = 50 * 1000
 LIST_SIZES = (10, 20000)
+# Thousands of short connections leave as many ports in TIME_WAIT for a minute: they are
+# spread over addresses other than 127.0.0.1, so that programs binding there still find
+# free ports meanwhile.
+CLIENT_ADDRESSES = [f"127.0.0.{i}" for i in range(2, 12)]
+client_turn = 0
+
+
+def connect(server):
+    """A logged-in ftplib session from the next client address."""
+    global client_turn
+    client_turn += 1
+    ftp = ftplib.FTP(source_address=(CLIENT_ADDRESSES[client_turn % len(CLIENT_ADDRESSES)], 0))
+    ftp.connect("127.0.0.1", server.port, timeout=30)
+    ftp.login()
+    return ftp
 
 
 def measure_small(server, count, fresh):
@@ -221,9 +237,7 @@ def measure_small(server, count, fresh):
     ftp = None
     for n in names:
         if ftp is None:
-            ftp = ftplib.FTP()
-            ftp.connect("127.0.0.1", server.port, timeout=30)
-            ftp.login()
+            ftp = connect(server)
         ftp.storbinary(f"STOR {server.upload_dir}/{n}", io.BytesIO(payload))
         if fresh:
             ftp.quit()
@@ -251,9 +265,7 @@ def make_list_folders(server):
 
 def measure_list(server, size, repeats):
     """Mean time of one LIST (EPSV, LIST, the data, 226) over `repeats` listings."""
-    ftp = ftplib.FTP()
-    ftp.connect("127.0.0.1", server.port, timeout=30)
-    ftp.login()
+    ftp = connect(server)
     before = cpu_seconds(server.process.pid)
     started = time.monotonic()
     for _ in range(repeats):
@@ -269,9 +281,7 @@ def measure_list(server, size, repeats):
 
 def measure_noop(server, listings):
     """The longest NOOP round trip of one session while curl lists 20,000 files."""
-    ftp = ftplib.FTP()
-    ftp.connect("127.0.0.1", server.port, timeout=30)
-    ftp.login()
+    ftp = connect(server)
     worst = 0.0
     for _ in range(listings):
         lister = subprocess.Popen(["curl", "-sS", "--max-time", "60", "-o", os.devnull,
@@ -316,12 +326,15 @@ def main():
 
     def rounds(key, run):
         # Interleaved, so that whatever the machine does meanwhile hits every server alike,
-        # and each round starts with the next server: the first of a round is measured
-        # right after the last one's files went, which may cost it.
+        # in an order of its own each round (the same in every run of the script): what
+        # one server leaves behind, the next one pays for, and that must not always be the
+        # same one.
         for s in servers:
             results[s.name][key] = []
         for r in range(args.runs):
-            for s in servers[r % len(servers):] + servers[:r % len(servers)]:
+            order = list(servers)
+            random.Random(r).shuffle(order)
+            for s in order:
                 results[s.name][key].append(run(s))
                 if args.each:
                     print(f"{key} round {r + 1}: {s.name} {results[s.name][key][-1]['value']:.2f}", flush=True)
