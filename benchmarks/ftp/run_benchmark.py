@@ -24,7 +24,6 @@ import argparse
 import ftplib
 import io
 import os
-import random
 import shutil
 import socket
 import statistics
@@ -296,6 +295,14 @@ def measure_noop(server, listings):
     return {"value": worst * 1000, "cpu": float("nan")}
 
 
+def balanced_order(n, r):
+    """Row r of a balanced Latin square: over n rounds (2n when n is odd) each of n
+    servers comes right after each other one equally often."""
+    first = [0] + [(j + 1) // 2 if j % 2 else n - j // 2 for j in range(1, n)]
+    row = [(x + r) % n for x in first]
+    return row[::-1] if n % 2 and (r // n) % 2 else row
+
+
 def spread(rounds, key="value"):
     values = [r[key] for r in rounds]
     return min(values), statistics.median(values), max(values)
@@ -304,7 +311,8 @@ def spread(rounds, key="value"):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--tavroctl", default=os.path.join(ROOT, "build", "linux", "tavroctl", "tavroctl"))
-    parser.add_argument("--runs", type=int, default=3, help="rounds of every measurement")
+    parser.add_argument("--runs", type=int, default=6,
+                        help="rounds of every measurement; 6 (8 with --before) put every server after each other one equally often")
     parser.add_argument("--work", default=tempfile.gettempdir())
     parser.add_argument("--idle-seconds", type=float, default=10)
     parser.add_argument("--small-files", type=int, default=1000)
@@ -325,16 +333,13 @@ def main():
     extra = {s.name: {} for s in servers}
 
     def rounds(key, run):
-        # Interleaved, so that whatever the machine does meanwhile hits every server alike,
-        # in an order of its own each round (the same in every run of the script): what
-        # one server leaves behind, the next one pays for, and that must not always be the
-        # same one.
+        # Interleaved, so that whatever the machine does meanwhile hits every server alike.
+        # What one server leaves behind (1 GiB of freed pages) the next one pays for, so
+        # the order changes each round: every server follows each other one equally often.
         for s in servers:
             results[s.name][key] = []
         for r in range(args.runs):
-            order = list(servers)
-            random.Random(r).shuffle(order)
-            for s in order:
+            for s in (servers[i] for i in balanced_order(len(servers), r)):
                 results[s.name][key].append(run(s))
                 if args.each:
                     print(f"{key} round {r + 1}: {s.name} {results[s.name][key][-1]['value']:.2f}", flush=True)
