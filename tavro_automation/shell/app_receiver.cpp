@@ -24,7 +24,7 @@ void App::stop_embedded_ftp() {
 }
 
 void App::choose_ftp_folder() {
-    auto folder = root.choose_folder("FTP 저장 폴더 선택");
+    auto folder = root.choose_folder("FTP 저장 폴더 선택", vars.get("ftp_folder"));
     if (!folder) return;
     stop_embedded_ftp();
     vars.set("ftp_folder", *folder);

@@ -45,6 +45,7 @@ TEST_F(ReceiverFolderTest, CancelledChoiceChangesNothing) {
     ASSERT_EQ(1u, window().dialogs.size());
     EXPECT_EQ(ShownDialog::Kind::FolderChooser, window().dialogs[0].kind);
     EXPECT_EQ("FTP 저장 폴더 선택", window().dialogs[0].title);
+    EXPECT_EQ(text(receive_folder), window().dialogs[0].text) << "the chooser opens at the field's folder";
     EXPECT_EQ(before, a.ftp_server.get());
     EXPECT_EQ(text(receive_folder), field("저장 폴더").text());
     EXPECT_EQ(2u, pumped_log_lines().size()) << "no line for a cancelled choice";

@@ -211,7 +211,7 @@ struct ShownDialog {
     enum class Kind { Info, Warning, Error, Question, FolderChooser };
     Kind kind;
     std::string title;
-    std::string text;  // empty for the folder chooser
+    std::string text;  // the folder chooser: the folder it starts at
 };
 
 class HeadlessToolkit;
@@ -240,7 +240,7 @@ public:
 
     void show_message(MessageKind kind, std::string_view title, std::string_view text) override;
     bool ask_yes_no(std::string_view title, std::string_view text) override;
-    std::optional<std::string> choose_folder(std::string_view title) override;
+    std::optional<std::string> choose_folder(std::string_view title, std::string_view start_folder) override;
 
     // --- for tests ---
     // The window manager's close button.

@@ -49,8 +49,9 @@ public:
     // Modal boxes over this window. Enter answers OK or yes, Escape answers no.
     virtual void show_message(MessageKind kind, std::string_view title, std::string_view text) = 0;
     virtual bool ask_yes_no(std::string_view title, std::string_view text) = 0;
-    // The chosen folder's path, or nothing when the user cancels.
-    virtual std::optional<std::string> choose_folder(std::string_view title) = 0;
+    // The chosen folder's path, or nothing when the user cancels. The chooser opens at
+    // start_folder when that folder exists, else where the platform opens it.
+    virtual std::optional<std::string> choose_folder(std::string_view title, std::string_view start_folder) = 0;
 };
 
 }  // namespace gui

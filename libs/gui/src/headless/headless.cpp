@@ -128,8 +128,8 @@ bool HeadlessWindow::ask_yes_no(std::string_view title, std::string_view text) {
     return answer;
 }
 
-std::optional<std::string> HeadlessWindow::choose_folder(std::string_view title) {
-    dialogs.push_back({ShownDialog::Kind::FolderChooser, std::string(title), std::string()});
+std::optional<std::string> HeadlessWindow::choose_folder(std::string_view title, std::string_view start_folder) {
+    dialogs.push_back({ShownDialog::Kind::FolderChooser, std::string(title), std::string(start_folder)});
     if (folder_answers.empty()) return std::nullopt;
     auto answer = folder_answers.front();
     folder_answers.pop_front();

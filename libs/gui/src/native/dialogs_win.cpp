@@ -6,6 +6,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/text.h"
 
 namespace gui::win32 {
@@ -119,9 +122,9 @@ bool ask_question(HWND owner, std::string_view title, std::string_view text) {
     return run_box(owner, nullptr, MB_ICONQUESTION, true, title, text) == IDYES;
 }
 
-// IFileOpenDialog with FOS_PICKFOLDERS; nothing when the user cancels or the dialog
-// cannot be made.
-std::optional<std::string> pick_folder(HWND owner, std::string_view title) {
+// IFileOpenDialog with FOS_PICKFOLDERS, opened at start_folder when it exists; nothing
+// when the user cancels or the dialog cannot be made.
+std::optional<std::string> pick_folder(HWND owner, std::string_view title, std::string_view start_folder) {
     ComPointer<IFileOpenDialog> dialog;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                 reinterpret_cast<void**>(dialog.out()))))
@@ -132,6 +135,14 @@ std::optional<std::string> pick_folder(HWND owner, std::string_view title) {
     dialog->SetOptions(flags | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
     std::wstring wide_title = platform::to_wide(title);
     dialog->SetTitle(wide_title.c_str());
+    std::error_code ignored;
+    const std::wstring wide_start = platform::to_wide(start_folder);
+    if (!wide_start.empty() && std::filesystem::is_directory(std::filesystem::path(wide_start), ignored)) {
+        ComPointer<IShellItem> start;
+        if (SUCCEEDED(SHCreateItemFromParsingName(wide_start.c_str(), nullptr, IID_IShellItem,
+                                                  reinterpret_cast<void**>(start.out()))))
+            dialog->SetFolder(start.operator->());
+    }
     if (SUCCEEDED(dialog->Show(owner))) {
         ComPointer<IShellItem> item;
         PWSTR path = nullptr;

@@ -372,10 +372,13 @@ public:
         return run_dialog(GTK_MESSAGE_QUESTION, {{"아니요", GTK_RESPONSE_NO}, {"예", GTK_RESPONSE_YES}}, title, text) ==
                GTK_RESPONSE_YES;
     }
-    std::optional<std::string> choose_folder(std::string_view title) override {
+    std::optional<std::string> choose_folder(std::string_view title, std::string_view start_folder) override {
         GtkWidget* dialog = gtk_file_chooser_dialog_new(std::string(title).c_str(), GTK_WINDOW(window),
                                                         GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "취소",
                                                         GTK_RESPONSE_CANCEL, "선택", GTK_RESPONSE_ACCEPT, nullptr);
+        const std::string start(start_folder);
+        if (!start.empty() && g_file_test(start.c_str(), G_FILE_TEST_IS_DIR))
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
         gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
         std::optional<std::string> chosen;
         if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {

@@ -38,7 +38,7 @@ void run_guarded(const Callback& call);
 // Modal dialogs over the owner window (dialogs_win.cpp).
 void show_message_box(HWND owner, MessageKind kind, std::string_view title, std::string_view text);
 bool ask_question(HWND owner, std::string_view title, std::string_view text);
-std::optional<std::string> pick_folder(HWND owner, std::string_view title);
+std::optional<std::string> pick_folder(HWND owner, std::string_view title, std::string_view start_folder);
 
 // The main window (window_win.cpp).
 std::unique_ptr<Window> make_main_window(Toolkit& toolkit);

@@ -523,7 +523,9 @@ public:
         show_message_box(hwnd, kind, title, text);
     }
     bool ask_yes_no(std::string_view title, std::string_view text) override { return ask_question(hwnd, title, text); }
-    std::optional<std::string> choose_folder(std::string_view title) override { return pick_folder(hwnd, title); }
+    std::optional<std::string> choose_folder(std::string_view title, std::string_view start_folder) override {
+        return pick_folder(hwnd, title, start_folder);
+    }
 
 private:
     static void register_class() {
