@@ -457,9 +457,13 @@ public:
         if (!ready || gone) return;
         RECT client{};
         GetClientRect(hwnd, &client);
-        root_grid.apply_visibility(true);
+        // Controls move first and are shown at their new places, so none flashes at an old one.
         root_grid.place({0, 0, client.right - client.left, client.bottom - client.top}, current);
-        InvalidateRect(hwnd, nullptr, TRUE);
+        root_grid.apply_visibility(true);
+        // A moved or newly shown control does not repaint the place it left, and the window
+        // (WS_CLIPCHILDREN) does not paint under its controls: without this the old picture
+        // stays (a ghost check box, a half-covered button) until something repaints it all.
+        RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     }
 
     // Window

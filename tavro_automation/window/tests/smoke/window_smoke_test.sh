@@ -4,16 +4,19 @@
 # the close request hides the window while the receiver goes on, and with --startup the
 # window never shows while the receiver takes uploads.
 #
-# usage: window_smoke_test.sh native|wine PROGRAM ARTIFACT_FOLDER
+# usage: window_smoke_test.sh native|wine PROGRAM ARTIFACT_FOLDER [WINDOW_PROBE]
 #   native: PROGRAM is the Linux build (GTK).
-#   wine:   PROGRAM is the Windows build's Tavro.exe, run in a Wine prefix of this run's own.
+#   wine:   PROGRAM is the Windows build's Tavro.exe, run in a Wine prefix of this run's own;
+#           WINDOW_PROBE is window_probe.exe, which repaints the window and reads its layout.
 # Screenshots are left in ARTIFACT_FOLDER (shown.png, window.png, startup.png).
 # Every process it starts (Xvfb, a window manager, Tavro) is ended by its id.
-set -euo pipefail
+set -eEuo pipefail
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
 mode=$1
 program=$2
 artifacts=$(realpath -m "$3")
+probe=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$artifacts"
@@ -27,6 +30,7 @@ fail() {
 }
 
 cleanup() {
+    trap - ERR
     set +e
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     if [ "$mode" = wine ]; then WINEPREFIX="$artifacts/wineprefix" wineserver -k 2>/dev/null; fi
@@ -135,6 +139,35 @@ if [ "$mode" = native ] && [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && /usr/bin/py
 else
     echo "accessible names: skipped (no session bus or no AT-SPI bindings)"
 fi
+
+# --- the sub-forms. Ticking a check box moves the rows below it; the window must then
+# show exactly what it draws when everything is painted anew: no stale pixels left.
+window_shot() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
+}
+same_after_full_repaint() {
+    sleep 1
+    window_shot "$artifacts/$1.png"
+    # GTK draws anew on an X expose; Wine answers one from its own copy of the pixels,
+    # so there the system's full repaint is asked for from inside.
+    if [ "$mode" = wine ]; then wine "$probe" repaint Tavro; else python3 "$here/force_repaint.py"; fi
+    sleep 1
+    window_shot "$artifacts/$1-repainted.png"
+    local differ
+    differ=$(compare -metric AE "$artifacts/$1.png" "$artifacts/$1-repainted.png" "$artifacts/$1-diff.png" 2>&1 >/dev/null || true)
+    [ "$differ" = 0 ] || fail "$1: $differ pixels differ from a full repaint (see $1-diff.png)"
+    echo "$1: as painted anew"
+}
+xdotool mousemove --window "$window" 20 20 windowactivate --sync "$window" 2>/dev/null || true
+sleep 0.5
+xdotool key --delay 150 Tab Tab Tab Tab Tab space  # "로그인 정보 직접 입력"
+same_after_full_repaint login-form
+xdotool key --delay 150 Tab Tab Tab space  # past ID and 암호 to "FTP 사용자 직접 입력"
+same_after_full_repaint both-forms
+# Both boxes cleared again, and back to the drop-down.
+xdotool key --delay 150 space shift+Tab shift+Tab shift+Tab space shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
+same_after_full_repaint no-forms
 
 # --- the keyboard. The first control has the focus; Tab walks the form in its order
 # (drop-down, three fields, the read-only row, two check boxes, then "추가"), Enter and
