@@ -16,6 +16,7 @@ using gui::Padding;
 
 constexpr int LABEL_WIDTH_CHARS = 13;
 constexpr int SUB_FORM_FIELD_WIDTH_CHARS = 16;
+constexpr int SUB_FORM_NAME_LABELS = 1;  // width group of "ID" and "사용자"
 constexpr int LOG_BOX_LINES = 5;
 constexpr char LOG_BOX_BACKGROUND[] = "#f4f4f4";
 
@@ -47,9 +48,13 @@ struct SubForm {
     gui::Field* password;
 };
 
+// Both sub-forms stand on the same columns: their first labels ("ID", "사용자") share
+// one width. Where the form is narrower than the row (a wide font, a high DPI), the
+// password field gives up the difference, so no field runs past the form's edge.
 SubForm add_sub_form(gui::Grid& grid, int row, const char* name_label) {
     gui::Grid& frame = grid.add_grid(sub_form_cell(row));
-    frame.add_label(Cell{.column = 0, .padding = {0, 0, 6, 0}}, name_label);
+    frame.set_column_stretch(3, 1);
+    frame.add_label(Cell{.column = 0, .padding = {0, 0, 6, 0}, .width_group = SUB_FORM_NAME_LABELS}, name_label);
     gui::Field& name = frame.add_field(
         Cell{.column = 1, .padding = {0, 0, 8, 0}, .width_chars = SUB_FORM_FIELD_WIDTH_CHARS},
         gui::FieldKind::Plain, name_label);

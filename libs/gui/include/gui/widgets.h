@@ -35,6 +35,9 @@ struct Cell {
     Align horizontal = Align::Start;
     Align vertical = Align::Center;
     int width_chars = 0;  // 0: the widget's natural width
+    // Widgets with the same non-zero group, in any grid of the window, all take the
+    // widest one's width, so that separate grids line up on the same columns.
+    int width_group = 0;
 };
 
 class Widget {

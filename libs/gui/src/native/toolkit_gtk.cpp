@@ -22,6 +22,14 @@ void run_guarded(const Callback& call) {
     }
 }
 
+// One horizontal size group per width group number, for the life of the program.
+GtkSizeGroup* width_group(int group) {
+    static std::map<int, GtkSizeGroup*> groups;
+    auto& found = groups[group];
+    if (!found) found = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+    return found;
+}
+
 GtkAlign gtk_align(Align align) {
     switch (align) {
     case Align::Start: return GTK_ALIGN_START;
@@ -270,6 +278,7 @@ private:
         gtk_widget_set_margin_bottom(child, cell.padding.bottom);
         gtk_widget_set_halign(child, gtk_align(cell.horizontal));
         gtk_widget_set_valign(child, gtk_align(cell.vertical));
+        if (cell.width_group) gtk_size_group_add_widget(width_group(cell.width_group), child);
         gtk_grid_attach(GTK_GRID(widget), child, cell.column, cell.row, cell.column_span, cell.row_span);
         gtk_widget_show(child);
         children.push_back({std::move(made), child, cell});

@@ -68,9 +68,27 @@ Metrics measure(UINT dpi, HFONT font) {
 
 // --- the tree of placed things ----------------------------------------------------
 
+class Node;
+
+// What a control needs of the window that holds it.
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual HWND handle() const = 0;
+    virtual const Metrics& metrics() const = 0;
+    virtual int register_control(Node* node, HWND control) = 0;
+    virtual void relayout() = 0;
+    // The widest natural width among the nodes of a width group, hidden ones included,
+    // so that a column does not jump when one member is shown or hidden.
+    virtual void join_width_group(int group, const Node* node) = 0;
+    virtual int width_of_group(int group, const Metrics& metrics) const = 0;
+};
+
 class Node {
 public:
-    explicit Node(const Cell& cell) : cell(cell) {}
+    Node(Host& host, const Cell& cell) : cell(cell), group_host(host) {
+        if (cell.width_group) host.join_width_group(cell.width_group, this);
+    }
     virtual ~Node() = default;
     virtual layout::Size natural(const Metrics& metrics) const = 0;
     virtual void place(const layout::Rect& rect, const Metrics& metrics) = 0;
@@ -84,21 +102,16 @@ public:
         Cell scaled = cell;
         scaled.padding = {metrics.scale(cell.padding.left), metrics.scale(cell.padding.top),
                           metrics.scale(cell.padding.right), metrics.scale(cell.padding.bottom)};
-        return {scaled, natural(metrics), shown};
+        layout::Size size = natural(metrics);
+        if (cell.width_group) size.width = group_host.width_of_group(cell.width_group, metrics);
+        return {scaled, size, shown};
     }
 
     const Cell cell;
     bool shown = true;
-};
 
-// What a control needs of the window that holds it.
-class Host {
-public:
-    virtual ~Host() = default;
-    virtual HWND handle() const = 0;
-    virtual const Metrics& metrics() const = 0;
-    virtual int register_control(Node* node, HWND control) = 0;
-    virtual void relayout() = 0;
+private:
+    Host& group_host;
 };
 
 template <class Interface>
@@ -106,7 +119,7 @@ class Control : public Interface, public Node {
 public:
     Control(Host& host, const Cell& cell, std::string name, const wchar_t* window_class, DWORD style,
             DWORD extended_style, std::string_view text)
-        : Node(cell), host(host), name(std::move(name)) {
+        : Node(host, cell), host(host), name(std::move(name)) {
         id = host.register_control(this, nullptr);
         hwnd = CreateWindowExW(extended_style, window_class, to_wide(text).c_str(), WS_CHILD | style, 0, 0, 0, 0,
                                host.handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
@@ -175,16 +188,95 @@ DWORD field_style(FieldKind kind) {
     return style;
 }
 
+// --- single-line text, centred vertically -------------------------------------------
+// A single-line edit draws its text at the top of its client area, so a field taller
+// than its font shows the text high up. The spare height moves into the non-client
+// area, half above and half below, painted in the field's own background.
+
+int font_height(HWND control) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW text{};
+    GetTextMetricsW(dc, &text);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return text.tmHeight;
+}
+
+// The client rectangle (screen coordinates) that the edit itself would take.
+RECT uncentred_client(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    DefSubclassProc(control, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&rect));
+    return rect;
+}
+
+void paint_bands(HWND control) {
+    RECT window{};
+    GetWindowRect(control, &window);
+    RECT full = uncentred_client(control);
+    RECT client{};
+    GetClientRect(control, &client);
+    MapWindowPoints(control, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    HDC dc = GetWindowDC(control);
+    bool plain = IsWindowEnabled(control) && !(GetWindowLongW(control, GWL_STYLE) & ES_READONLY);
+    auto brush = reinterpret_cast<HBRUSH>(SendMessageW(GetParent(control), plain ? WM_CTLCOLOREDIT : WM_CTLCOLORSTATIC,
+                                                       reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+    if (!brush) brush = GetSysColorBrush(plain ? COLOR_WINDOW : COLOR_BTNFACE);
+    RECT above{full.left - window.left, full.top - window.top, full.right - window.left, client.top - window.top};
+    RECT below{full.left - window.left, client.bottom - window.top, full.right - window.left, full.bottom - window.top};
+    FillRect(dc, &above, brush);
+    FillRect(dc, &below, brush);
+    ReleaseDC(control, dc);
+}
+
+LRESULT CALLBACK centred_text(HWND control, UINT message, WPARAM w, LPARAM l, UINT_PTR id, DWORD_PTR) {
+    switch (message) {
+    case WM_NCCALCSIZE: {
+        LRESULT result = DefSubclassProc(control, message, w, l);
+        RECT* client = w ? &reinterpret_cast<NCCALCSIZE_PARAMS*>(l)->rgrc[0] : reinterpret_cast<RECT*>(l);
+        int spare = (client->bottom - client->top) - font_height(control);
+        if (spare > 1) {
+            client->top += spare / 2;
+            client->bottom -= spare - spare / 2;
+        }
+        return result;
+    }
+    case WM_NCPAINT: {
+        LRESULT result = DefSubclassProc(control, message, w, l);
+        paint_bands(control);
+        return result;
+    }
+    case WM_NCHITTEST: {
+        // A click in a band belongs to the field, as it looks.
+        LRESULT hit = DefSubclassProc(control, message, w, l);
+        RECT full = uncentred_client(control);
+        POINT at{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))};
+        return hit == HTBORDER || hit == HTNOWHERE ? (PtInRect(&full, at) ? HTCLIENT : hit) : hit;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(control, &centred_text, id);
+        break;
+    }
+    return DefSubclassProc(control, message, w, l);
+}
+
 class Win32Field : public Control<Field> {
 public:
     Win32Field(Host& host, const Cell& cell, FieldKind kind, std::string_view name)
         : Control(host, cell, std::string(name), L"EDIT", field_style(kind), WS_EX_CLIENTEDGE, "") {
         if (kind == FieldKind::Masked) SendMessageW(hwnd, EM_SETPASSWORDCHAR, L'*', 0);
+        SetWindowSubclass(hwnd, &centred_text, 1, 0);
     }
     std::string text() const override { return to_utf8(window_text()); }
     void set_text(std::string_view text) override { SetWindowTextW(hwnd, to_wide(text).c_str()); }
     layout::Size natural(const Metrics& metrics) const override {
         return {chars_or(metrics, DEFAULT_FIELD_CHARS) + metrics.scale(8), metrics.line_height + metrics.scale(8)};
+    }
+    // The text's band is worked out anew for a new size or font.
+    void place(const layout::Rect& rect, const Metrics&) override {
+        SetWindowPos(hwnd, nullptr, rect.x, rect.y, rect.width, rect.height,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
 };
 
@@ -214,11 +306,28 @@ public:
     }
     // The window of a drop-down list also covers its opened list.
     void place(const layout::Rect& rect, const Metrics& metrics) override {
+        fit_closed_height(rect.height);
         SetWindowPos(hwnd, nullptr, rect.x, rect.y, rect.width, rect.height + metrics.scale(COMBO_LIST_HEIGHT),
                      SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
 private:
+    // The closed part is as tall as its selection item and a frame, whatever height the
+    // window is given; the item is sized so that it stands as tall as the fields. What
+    // the item height leaves out differs between systems, so the frame is measured once
+    // from a setting of the current value.
+    void fit_closed_height(int height) {
+        RECT closed{};
+        GetWindowRect(hwnd, &closed);
+        if (closed.bottom - closed.top == height) return;
+        LRESULT item = SendMessageW(hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+        if (item == CB_ERR || item <= 0) return;
+        SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), item);
+        GetWindowRect(hwnd, &closed);
+        int frame = (closed.bottom - closed.top) - static_cast<int>(item);
+        if (height - frame > 0) SendMessageW(hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height - frame);
+    }
+
     std::vector<std::string> entries;
     Callback callback;
 };
@@ -341,7 +450,7 @@ private:
 
 class Win32Grid : public Grid, public Node {
 public:
-    Win32Grid(Host& host, const Cell& cell) : Node(cell), host(host) {}
+    Win32Grid(Host& host, const Cell& cell) : Node(host, cell), host(host) {}
 
     Label& add_label(const Cell& cell, std::string_view text) override {
         return keep(std::make_unique<Win32Label>(host, cell, text));
@@ -452,6 +561,13 @@ public:
         int id = next_id++;
         controls_by_id[id] = node;
         return id;
+    }
+    void join_width_group(int group, const Node* node) override { width_groups.emplace(group, node); }
+    int width_of_group(int group, const Metrics& metrics) const override {
+        int widest = 0;
+        auto [first, last] = width_groups.equal_range(group);
+        for (auto it = first; it != last; ++it) widest = std::max(widest, it->second->natural(metrics).width);
+        return widest;
     }
     void relayout() override {
         if (!ready || gone) return;
@@ -640,6 +756,7 @@ private:
     Callback close_callback;
     std::map<int, Node*> controls_by_id;
     std::map<HWND, Node*> controls_by_handle;
+    std::multimap<int, const Node*> width_groups;
     int next_id = FIRST_CONTROL_ID;
 };
 

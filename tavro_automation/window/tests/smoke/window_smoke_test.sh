@@ -54,7 +54,7 @@ has_visible_window() { [ -n "$(visible_window "$1")" ]; }
 
 # --- a private display, with a window manager when one is installed -------------------
 exec {display_fd}>"$artifacts/display"
-Xvfb -displayfd "$display_fd" -nolisten tcp -screen 0 1024x768x24 >"$artifacts/xvfb.log" 2>&1 &
+Xvfb -displayfd "$display_fd" -nolisten tcp -screen 0 1280x1024x24 >"$artifacts/xvfb.log" 2>&1 &
 started+=($!)
 wait_for 10 "Xvfb to report its display" test -s "$artifacts/display"
 export DISPLAY=":$(cat "$artifacts/display")"
@@ -165,6 +165,10 @@ xdotool key --delay 150 Tab Tab Tab Tab Tab space  # "로그인 정보 직접 �
 same_after_full_repaint login-form
 xdotool key --delay 150 Tab Tab Tab space  # past ID and 암호 to "FTP 사용자 직접 입력"
 same_after_full_repaint both-forms
+if [ "$mode" = wine ]; then
+    wine "$probe" layout Tavro >"$artifacts/layout-96.txt"
+    python3 "$here/check_layout.py" "$artifacts/layout-96.txt" || fail "the form's layout at 96 DPI"
+fi
 # Both boxes cleared again, and back to the drop-down.
 xdotool key --delay 150 space shift+Tab shift+Tab shift+Tab space shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 same_after_full_repaint no-forms
@@ -217,6 +221,27 @@ else
     wait "$app_pid" || status=$?
     app_pid=
     [ "$status" = 0 ] || fail "the program quit with status $status on the close request"
+fi
+
+# --- 144 DPI (Windows at 150 %): the same form, every control sized from the larger
+# font, both sub-forms inside the form and on the same columns.
+if [ "$mode" = wine ]; then
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+    wineserver -w
+    start_tavro
+    wait_for $start_limit "the window \"Tavro\" to show at 144 DPI" has_visible_window '^Tavro$'
+    window=$(visible_window '^Tavro$')
+    xdotool windowmove "$window" 120 40 2>/dev/null || true
+    sleep 2
+    xdotool mousemove --window "$window" 20 20 windowactivate --sync "$window" 2>/dev/null || true
+    sleep 1
+    xdotool key --delay 150 Tab Tab Tab Tab Tab space Tab Tab Tab space
+    same_after_full_repaint both-forms-144
+    wine "$probe" layout Tavro >"$artifacts/layout-144.txt"
+    python3 "$here/check_layout.py" "$artifacts/layout-144.txt" || fail "the form's layout at 144 DPI"
+    stop_tavro
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+    wineserver -w
 fi
 
 # --- --startup: never shown, receiver running ------------------------------------------
