@@ -29,7 +29,8 @@ bool signal_running_instance(const InstanceChannel& channel);
 
 // The platform parts, in single_instance_win.cpp / single_instance_posix.cpp.
 // True when this process now holds the lock, and also when the lock cannot be made at
-// all (the start goes on as the first instance); false when another process holds it.
+// all (the start goes on as the first instance); false when another process holds it,
+// also one this process may not open.
 bool claim_instance_lock(const std::string& lock_name);
 // Lets the running instance take the foreground when it shows its window (Windows;
 // nothing elsewhere).

@@ -11,7 +11,9 @@ bool claim_instance_lock(const std::string& lock_name) {
     HANDLE handle = CreateMutexW(nullptr, FALSE, platform::to_wide(lock_name).c_str());
     DWORD error = GetLastError();
     if (!mutex) mutex = handle;
-    return error != ERROR_ALREADY_EXISTS;
+    // Access denied: the mutex exists but was made by a process of higher rights (a Tavro
+    // started "as administrator"), which this one may not open. That is a running instance too.
+    return error != ERROR_ALREADY_EXISTS && error != ERROR_ACCESS_DENIED;
 }
 
 void allow_foreground_activation() { AllowSetForegroundWindow(ASFW_ANY); }

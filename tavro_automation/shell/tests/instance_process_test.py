@@ -293,6 +293,30 @@ class TavroProcesses(unittest.TestCase):
         self.assertTrue(wait_until(lambda: port_is_free(self.activation_port), 5))
         self.start_first("--startup")  # listens again: it is a first instance
 
+    def test_lock_this_user_may_not_open_counts_as_a_running_instance(self):
+        # An instance started "as administrator" holds a lock that a normal start may not
+        # open: that start still signals it and ends, and never runs a second receiver.
+        if not ARGS.denied_lock_holder:
+            self.skipTest("no holder of a refusing lock given (Windows only)")
+        lock = f"Global\\Tavro_Single_Instance_test_{self.env['TAVRO_TEST_LOCK']}"
+        holder = subprocess.Popen(["wine", ARGS.denied_lock_holder, lock], env=self.env, stdout=subprocess.PIPE,
+                                  text=True)
+        self.helpers.append(holder)
+        self.assertEqual("held", holder.stdout.readline().strip())
+        with socket.socket() as elevated_instance:
+            elevated_instance.bind(("127.0.0.1", 0))
+            elevated_instance.listen(2)
+            elevated_instance.settimeout(5)
+            self.env["TAVRO_TEST_ACTIVATION_PORT"] = str(elevated_instance.getsockname()[1])
+            status, took = self.second_start()
+            self.assertEqual(0, status)
+            self.assertLess(took, self.start_budget())
+            connection, _ = elevated_instance.accept()
+            with connection:
+                connection.settimeout(2)
+                self.assertEqual(b"show", connection.recv(32))
+        self.assertFalse(os.path.exists(self.ports_file), "no receiver and no window were started")
+
     def test_tray_items_show_and_quit_while_hidden_free_both_ports_and_remove_the_icon(self):
         tray = self.tray()
         first = self.start_first("--startup")
@@ -413,6 +437,7 @@ def main():
     parser.add_argument("--prefix")
     parser.add_argument("--tray-host")
     parser.add_argument("--tray-click")
+    parser.add_argument("--denied-lock-holder")
     ARGS, rest = parser.parse_known_args()
     if ARGS.wine and not ARGS.prefix:
         parser.error("--wine needs --prefix")
