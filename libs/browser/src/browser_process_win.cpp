@@ -200,6 +200,9 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
     auto [we_read, browser_writes] = make_pipe(false);
 
     std::vector<std::string> all_arguments = arguments;
+    // Edge started by an elevated program starts itself again unelevated and ends the first
+    // process, and with it the pipe; this keeps it at the rights it was started with.
+    all_arguments.push_back("--do-not-de-elevate");
     all_arguments.push_back("--remote-debugging-io-pipes=" + handle_number(browser_reads.get()) + "," +
                             handle_number(browser_writes.get()));
     std::wstring command_line =

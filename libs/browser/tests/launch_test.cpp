@@ -33,11 +33,8 @@ TEST(Launch, PipeReachesTheBrowserAndItsCommandLineAsGiven) {
     Connection connection(std::move(spawned.transport));
     json reply = connection.call("StandIn.arguments", json::object(), "", Clock::now() + 10s);
     std::vector<std::string> seen = reply["arguments"];
-    // On Windows the launch adds the handle values for builds that read them from the command line.
-    if (seen.size() == arguments.size() + 1) {
-        EXPECT_EQ(0u, seen.back().rfind("--remote-debugging-io-pipes=", 0)) << seen.back();
-        seen.pop_back();
-    }
+    // On Windows the launch adds arguments of its own after these (launch_win_test.cpp).
+    if (seen.size() > arguments.size()) seen.resize(arguments.size());
     EXPECT_EQ(arguments, seen);
     connection.call("Browser.close", json::object(), "", Clock::now() + 10s);
     EXPECT_TRUE(spawned.process->wait_for_exit(10s));
