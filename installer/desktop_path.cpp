@@ -5,12 +5,14 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "system_program.h"
 #include "text_trim.h"
 
 namespace installer {
 
 std::filesystem::path desktop_path() {
-    auto result = platform::run_process("powershell", {"-NoProfile", "-Command", "[Environment]::GetFolderPath('Desktop')"});
+    auto result = platform::run_process(setup::system_program(setup::POWERSHELL),
+                                        {"-NoProfile", "-Command", "[Environment]::GetFolderPath('Desktop')"});
     if (!result.started) {
         throw std::runtime_error("바탕화면 폴더를 묻는 PowerShell을 시작할 수 없습니다: " + result.failure);
     }

@@ -4,18 +4,23 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "desktop_path.h"
+#include "desktop_shell_start.h"
 #include "install_layout.h"
 #include "payload.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "replaceable_file.h"
+#include "running_app.h"
 #include "setup_step.h"
 #include "shortcut.h"
+#include "system_program.h"
 #include "uninstall_key.h"
 #include "windows_error.h"
 
@@ -27,6 +32,8 @@ using platform::path_to_utf8;
 constexpr const char* FAILURE_TITLE = "Tavro 설치 실패";
 constexpr const char* DONE_TITLE = "Tavro 설치 완료";
 constexpr const char* DONE_TEXT = "설치가 완료되었습니다. 바탕화면 바로가기로 실행하세요.";
+// How long a force-ended Tavro may take to let go of Tavro.exe before the copy is tried.
+constexpr auto RELEASE_WAIT = std::chrono::seconds(5);
 
 // Content, last-write time and attributes, replacing a file already there.
 void copy_with_metadata(const fs::path& from, const fs::path& to) {
@@ -34,6 +41,15 @@ void copy_with_metadata(const fs::path& from, const fs::path& to) {
         throw std::runtime_error("'" + path_to_utf8(from) + "'을(를) '" + path_to_utf8(to) +
                                  "'(으)로 복사할 수 없습니다: " + setup::last_windows_error_text());
     }
+}
+
+// The path in double quotes, as a command line takes a path with spaces. Built step by
+// step: GCC 12 warns wrongly (-Wrestrict) on "literal" + string here.
+std::string quoted(const std::string& path) {
+    std::string text = "\"";
+    text += path;
+    text += '"';
+    return text;
 }
 
 void install() {
@@ -50,6 +66,13 @@ void install() {
     const fs::path app_path = install_dir / setup::APP_FILE_NAME;
     const fs::path uninstall_path = install_dir / setup::UNINSTALLER_FILE_NAME;
     const fs::path icon_path = install_dir / setup::ICON_FILE_NAME;
+
+    setup::run_step("Tavro 종료", [&] {
+        // Tavro always runs once installed, and a running program's file cannot be
+        // replaced: a reinstall or an upgrade would stop at the copy.
+        setup::end_running_app();
+        installer::wait_until_replaceable(app_path, RELEASE_WAIT);
+    });
 
     setup::run_step("프로그램 파일 복사", [&] {
         copy_with_metadata(payload.resource(setup::APP_FILE_NAME), app_path);
@@ -70,13 +93,21 @@ void install() {
     setup::run_step("바탕화면 바로가기 만들기", [&] { installer::shortcut(desktop, app_path, "", icon_path); });
     setup::run_step("시작프로그램 바로가기 만들기", [&] { installer::shortcut(startup, app_path, "--startup", icon_path); });
 
-    setup::run_step("방화벽 규칙 추가", [] {
-        // The outcome of netsh is not looked at: the program works without the rule on a
-        // PC whose firewall is off, and a second install simply adds a second rule.
-        auto result = platform::run_process("netsh", {"advfirewall", "firewall", "add", "rule",
-                                                      std::string("name=") + setup::FIREWALL_RULE_NAME, "dir=in",
-                                                      "action=allow", "protocol=TCP",
-                                                      std::string("localport=") + setup::FIREWALL_PORT});
+    setup::run_step("방화벽 규칙 추가", [&] {
+        // The outcome of netsh is not looked at: the program works without the rules on a
+        // PC whose firewall is off, and a second install simply adds a second pair.
+        const std::string netsh = setup::system_program(setup::NETSH);
+        const std::string name = std::string("name=") + setup::FIREWALL_RULE_NAME;
+        auto result = platform::run_process(netsh, {"advfirewall", "firewall", "add", "rule", name, "dir=in",
+                                                    "action=allow", "protocol=TCP",
+                                                    std::string("localport=") + setup::FIREWALL_PORT});
+        if (!result.started) throw std::runtime_error("netsh를 시작할 수 없습니다: " + result.failure);
+        // The firewall's FTP filter follows the control connection of FTP clients only, so
+        // the passive data ports the receiver opens (and a port other than 21) need a rule
+        // of their own: one on the program, under the same name, so that the uninstaller's
+        // delete by name removes both.
+        result = platform::run_process(netsh, {"advfirewall", "firewall", "add", "rule", name, "dir=in",
+                                               "action=allow", "program=" + path_to_utf8(app_path), "protocol=TCP"});
         if (!result.started) throw std::runtime_error("netsh를 시작할 수 없습니다: " + result.failure);
     });
 
@@ -86,14 +117,25 @@ void install() {
             {"DisplayVersion", "1.0.0"},
             {"Publisher", "Tavro"},
             {"InstallLocation", path_to_utf8(install_dir)},
-            {"UninstallString", path_to_utf8(uninstall_path)},
+            // Quoted: Windows runs it as a command line, and unquoted a path with a space
+            // would first try C:\Program.exe.
+            {"UninstallString", quoted(path_to_utf8(uninstall_path))},
             {"DisplayIcon", path_to_utf8(app_path)},
         });
     });
 
     setup::show_information_box(DONE_TITLE, DONE_TEXT);
 
-    setup::run_step("Tavro 시작", [&] { platform::start_process(path_to_utf8(app_path), {}); });
+    setup::run_step("Tavro 시작", [&] {
+        // The installer runs elevated; Tavro started as its child would be elevated too,
+        // and a later start from the desktop shortcut could not reach it. The desktop
+        // shell starts it at the user's own level; without a shell, it is started here.
+        std::error_code no_folder;  // then the shell picks the folder
+        const fs::path working_folder = fs::current_path(no_folder);
+        if (!installer::start_through_desktop_shell(app_path, working_folder)) {
+            platform::start_process(path_to_utf8(app_path), {});
+        }
+    });
 }
 
 }  // namespace

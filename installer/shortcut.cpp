@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "system_program.h"
 #include "text_trim.h"
 
 namespace installer {
@@ -63,7 +64,8 @@ void shortcut(const std::filesystem::path& path, const std::filesystem::path& ta
 
     auto script = shortcut_script(platform::path_to_utf8(path), platform::path_to_utf8(target), arguments,
                                   platform::path_to_utf8(target.parent_path()), platform::path_to_utf8(icon));
-    auto result = platform::run_process("powershell", {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script});
+    auto result = platform::run_process(setup::system_program(setup::POWERSHELL),
+                                        {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command", script});
     if (!result.started) {
         throw std::runtime_error("바로가기를 만들 PowerShell을 시작할 수 없습니다: " + result.failure);
     }

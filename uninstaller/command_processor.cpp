@@ -5,16 +5,18 @@
 #include <stdexcept>
 
 #include "platform/text.h"
+#include "system_program.h"
 #include "windows_error.h"
 
 namespace uninstaller {
 
 void start_command_processor(const std::string& command, const std::filesystem::path& working_folder) {
-    std::wstring command_line = L"cmd /c " + platform::to_wide(command);
+    std::wstring program = platform::to_wide(setup::system_program(setup::CMD));
+    std::wstring command_line = L"\"" + program + L"\" /c " + platform::to_wide(command);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         working_folder.empty() ? nullptr : working_folder.c_str(), &startup, &process)) {
         throw std::runtime_error("cmd를 시작할 수 없습니다: " + setup::last_windows_error_text());
     }

@@ -11,11 +11,14 @@
 #include <thread>
 
 #include "command_processor.h"
+#include "desktop_folder.h"
 #include "install_layout.h"
 #include "installation_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "running_app.h"
 #include "setup_step.h"
+#include "system_program.h"
 #include "uninstall_key.h"
 #include "windows_error.h"
 
@@ -27,11 +30,6 @@ using platform::path_to_utf8;
 constexpr const char* FAILURE_TITLE = "Tavro 제거 실패";
 // Time for force-ended processes to let go of their files.
 constexpr auto END_GRACE = std::chrono::seconds(1);
-
-// An unset variable counts as empty: the path is then relative to the current folder.
-fs::path environment_folder(const char* name) {
-    return platform::utf8_to_path(platform::environment_variable(name).value_or(""));
-}
 
 // A shortcut that is not there is skipped; one that is there but stays is a failure.
 void delete_if_present(const fs::path& file) {
@@ -47,25 +45,27 @@ void uninstall() {
     const bool remove_install_dir =
         uninstaller::is_installation_folder(install_dir, setup::recorded_install_location(), setup::default_install_dir());
 
-    setup::run_step("Tavro 종료", [] {
-        // No running Tavro is no error, so taskkill's outcome is not looked at.
-        auto result = platform::run_process("taskkill", {"/IM", setup::APP_FILE_NAME, "/F"});
-        if (!result.started) throw std::runtime_error("taskkill을 시작할 수 없습니다: " + result.failure);
-    });
+    setup::run_step("Tavro 종료", [] { setup::end_running_app(); });
     std::this_thread::sleep_for(END_GRACE);
 
-    const fs::path desktop = environment_folder("USERPROFILE") / "Desktop" / setup::SHORTCUT_FILE_NAME;
-    const fs::path startup =
-        environment_folder("APPDATA") / setup::STARTUP_FOLDER_IN_APPDATA / setup::SHORTCUT_FILE_NAME;
     setup::run_step("바로가기 삭제", [&] {
+        // Both paths first: without APPDATA the step stops before deleting anything, rather
+        // than delete a path relative to the working folder.
+        const fs::path desktop = uninstaller::desktop_folder() / setup::SHORTCUT_FILE_NAME;
+        auto app_data = platform::environment_variable("APPDATA");
+        if (!app_data || app_data->empty()) throw std::runtime_error("APPDATA 환경 변수가 설정되어 있지 않습니다.");
+        const fs::path startup =
+            platform::utf8_to_path(*app_data) / setup::STARTUP_FOLDER_IN_APPDATA / setup::SHORTCUT_FILE_NAME;
         delete_if_present(desktop);
         delete_if_present(startup);
     });
 
     setup::run_step("방화벽 규칙 삭제", [] {
-        // netsh deletes every rule of the name, also those of repeated installs; none is no error.
-        auto result = platform::run_process(
-            "netsh", {"advfirewall", "firewall", "delete", "rule", std::string("name=") + setup::FIREWALL_RULE_NAME});
+        // netsh deletes every rule of the name (the port rule and the program rule, also
+        // those of repeated installs); none is no error.
+        auto result = platform::run_process(setup::system_program(setup::NETSH),
+                                            {"advfirewall", "firewall", "delete", "rule",
+                                             std::string("name=") + setup::FIREWALL_RULE_NAME});
         if (!result.started) throw std::runtime_error("netsh를 시작할 수 없습니다: " + result.failure);
     });
 

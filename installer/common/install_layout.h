@@ -15,6 +15,7 @@ constexpr const char* INSTALL_FOLDER_NAME = "Tavro";
 constexpr const char* PROGRAM_FILES_FALLBACK = "C:\\Program Files";
 // Under APPDATA: the current user's logon Startup folder.
 constexpr const char* STARTUP_FOLDER_IN_APPDATA = "Microsoft\\Windows\\Start Menu\\Programs\\Startup";
+// Two inbound rules carry this name: TCP port 21, and TCP for the installed Tavro.exe.
 constexpr const char* FIREWALL_RULE_NAME = "Tavro FTP";
 constexpr const char* FIREWALL_PORT = "21";
 // Under HKEY_LOCAL_MACHINE, 64-bit view.

@@ -29,6 +29,7 @@ WINE = None
 DONE_TITLE = "Tavro 설치 완료"
 DONE_TEXT = "설치가 완료되었습니다. 바탕화면 바로가기로 실행하세요."
 INSTALL_FAILED_TITLE = "Tavro 설치 실패"
+UNINSTALL_FAILED_TITLE = "Tavro 제거 실패"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tavro"
 PROGRAM_FILES_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion"
 DEFAULT_INSTALL_DIR = r"C:\Program Files\Tavro"
@@ -41,6 +42,13 @@ DESKTOP_QUERY = ["powershell", "-NoProfile", "-Command", "[Environment]::GetFold
 FIREWALL_ADD = ["netsh", "advfirewall", "firewall", "add", "rule", "name=Tavro FTP", "dir=in",
                 "action=allow", "protocol=TCP", "localport=21"]
 FIREWALL_DELETE = ["netsh", "advfirewall", "firewall", "delete", "rule", "name=Tavro FTP"]
+USER_SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+
+
+def firewall_program_rule(app):
+    """The second rule of the same name: every port the installed program listens on."""
+    return ["netsh", "advfirewall", "firewall", "add", "rule", "name=Tavro FTP", "dir=in", "action=allow",
+            "program=" + app, "protocol=TCP"]
 
 
 def shortcut_call(path, target, arguments, icon):
@@ -320,12 +328,13 @@ class SetupCase(unittest.TestCase):
         return [DESKTOP_QUERY,
                 shortcut_call(desktop, app, "", icon),
                 shortcut_call(startup, app, "--startup", icon),
-                FIREWALL_ADD]
+                FIREWALL_ADD,
+                firewall_program_rule(app)]
 
     def expected_key(self, install_dir):
         return {"DisplayName": ("REG_SZ", "Tavro"), "DisplayVersion": ("REG_SZ", "1.0.0"),
                 "Publisher": ("REG_SZ", "Tavro"), "InstallLocation": ("REG_SZ", install_dir),
-                "UninstallString": ("REG_SZ", install_dir + r"\uninstall.exe"),
+                "UninstallString": ("REG_SZ", '"' + install_dir + r'\uninstall.exe"'),
                 "DisplayIcon": ("REG_SZ", install_dir + r"\Tavro.exe")}
 
     def profile(self):
@@ -362,23 +371,60 @@ class InstallerTest(SetupCase):
         self.assert_shortcut(startup, DEFAULT_INSTALL_DIR, "--startup")
         self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR), seen["key"])
 
-    def test_second_install_overwrites_and_adds_a_second_rule(self):
+    def test_second_install_while_tavro_runs_replaces_it_and_starts_the_new_one(self):
         payload = self.payload()
         self.assertEqual(0, self.install()[0])
+        self.wait_for_calls("Tavro.exe", 1)
+        app = DEFAULT_INSTALL_DIR + r"\Tavro.exe"
+        running = WINE.start([app], TAVRO_STAND_IN_LINGER_MS="60000")
+        self.wait_for_calls("Tavro.exe", 2)
         startup = self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA
         WINE.unix(startup).unlink()
         WINE.run(["reg", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", "0.9", "/f", "/reg:64"])
+        newer_tavro = (payload / "Tavro.exe").read_bytes() + b"a newer Tavro"
+        (payload / "Tavro.exe").write_bytes(newer_tavro)
         (payload / "tavro_icon.ico").write_bytes(b"a newer icon")
         os.utime(payload / "tavro_icon.ico", (PAYLOAD_TIME + 60, PAYLOAD_TIME + 60))
 
-        self.assertEqual(0, self.install()[0])
+        try:
+            self.assertEqual(0, self.install()[0])
+            self.assertIsNotNone(running.wait(timeout=10), "the running Tavro was ended")
+        finally:
+            if running.poll() is None:
+                running.kill()
+        self.assertEqual(newer_tavro, WINE.unix(app).read_bytes())
         installed_icon = WINE.unix(DEFAULT_INSTALL_DIR + r"\tavro_icon.ico")
         self.assertEqual(b"a newer icon", installed_icon.read_bytes())
         self.assertEqual(PAYLOAD_TIME + 60, int(installed_icon.stat().st_mtime))
         self.assert_shortcut(startup, DEFAULT_INSTALL_DIR, "--startup")
         self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR), WINE.registry_values(UNINSTALL_KEY))
-        self.assertEqual([FIREWALL_ADD, FIREWALL_ADD], self.calls_of("netsh"))
-        self.wait_for_calls("Tavro.exe", 2)
+        self.assertEqual([FIREWALL_ADD, firewall_program_rule(app)] * 2, self.calls_of("netsh"))
+        self.wait_for_calls("Tavro.exe", 3)  # and the new Tavro is started
+
+    def test_system_programs_come_from_the_system_folder_not_the_programs_own(self):
+        # Windows looks for a bare program name in the program's own folder and the
+        # working folder before System32; here both hold programs of the tools' names.
+        self.payload()
+        planted = Path(OPTIONS.stand_ins) / "planted.exe"
+        names = ("powershell.exe", "netsh.exe", "taskkill.exe", "cmd.exe")
+        for name in names:
+            shutil.copy(planted, WINE.unix(SETUP_DIR + "\\" + name))
+        self.assertEqual(0, self.install()[0])
+        self.wait_for_calls("Tavro.exe", 1)
+        for name in names:
+            shutil.copy(planted, WINE.unix(DEFAULT_INSTALL_DIR + "\\" + name))
+        self.assertEqual(0, self.uninstall(DEFAULT_INSTALL_DIR)[0])
+        self.wait_until_gone(DEFAULT_INSTALL_DIR)
+        self.assertEqual([], self.calls_of("planted"))
+        self.assertEqual(["netsh"] * 3 + ["powershell"] * 3, sorted(c[0] for c in WINE.calls() if c[0] != "Tavro.exe"))
+
+    def test_tavro_started_by_the_installer_itself_when_the_desktop_shell_cannot_be_reached(self):
+        self.payload()
+        # Without the proxies of the shell's interfaces no call reaches the desktop shell
+        # (Explorer, which Wine has too).
+        overrides = WINE.env["WINEDLLOVERRIDES"] + ";actxprxy=d"
+        self.assertEqual(0, self.install(WINEDLLOVERRIDES=overrides)[0])
+        self.assertEqual([["Tavro.exe", "cwd=" + SETUP_DIR]], self.wait_for_calls("Tavro.exe", 1))
 
     def test_apostrophes_in_user_and_program_folders(self):
         # The user's profile (so desktop and APPDATA) and Program Files all hold a quote.
@@ -487,6 +533,42 @@ class UninstallerTest(SetupCase):
         print(f"install folder gone {gone - ended:.1f} s after the uninstaller ended", file=sys.stderr)
         for file in kept:
             self.assertEqual("kept", file.read_text())
+
+    def test_desktop_shortcut_removed_from_the_redirected_desktop(self):
+        redirected = r"C:\Redirected\Desktop"
+        WINE.unix(redirected).mkdir(parents=True)
+        # In a session of its own: Wine's desktop shell keeps showing the folder it started
+        # with, and the next case removes that one.
+        with WINE.session_of(WINE.user):
+            WINE.run(["reg", "add", USER_SHELL_FOLDERS, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d", redirected, "/f"])
+            try:
+                self.install_quietly()
+                link = WINE.unix(redirected + r"\Tavro.lnk")
+                self.assertTrue(link.exists(), "the installer made it on the desktop Windows reports")
+                self.assertEqual(0, self.uninstall(DEFAULT_INSTALL_DIR)[0])
+                self.assertFalse(link.exists())
+            finally:
+                WINE.run(["reg", "add", USER_SHELL_FOLDERS, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d",
+                          r"%USERPROFILE%\Desktop", "/f"])
+
+    def test_unset_appdata_stops_at_the_shortcuts_instead_of_using_a_relative_path(self):
+        self.install_quietly()
+        # Where a startup shortcut path without APPDATA would point: under the working folder.
+        relative = WINE.unix(SETUP_DIR + "\\" + STARTUP_IN_APPDATA)
+        relative.parent.mkdir(parents=True)
+        relative.write_text("someone else's file")
+        uninstaller = WINE.start(["cmd", "/c", "set", "APPDATA=&", DEFAULT_INSTALL_DIR + r"\uninstall.exe"])
+        try:
+            window = WINE.wait_for_window(UNINSTALL_FAILED_TITLE, uninstaller, DONE_TITLE)
+            text = WINE.window_text(UNINSTALL_FAILED_TITLE)
+            WINE.press_enter(window)
+            uninstaller.wait(timeout=30)
+        finally:
+            if uninstaller.poll() is None:
+                uninstaller.kill()
+        self.assertEqual("'바로가기 삭제' 단계에서 제거가 중단되었습니다.\n\nAPPDATA 환경 변수가 설정되어 있지 않습니다.", text)
+        self.assertEqual("someone else's file", relative.read_text())
+        self.assertIsNotNone(WINE.registry_values(UNINSTALL_KEY), "the later steps did not run")
 
     def test_uninstall_again_when_everything_is_already_gone(self):
         # Only the two programs are left in the install folder: no shortcuts, no key.
