@@ -262,9 +262,11 @@ const char* const ELEMENT_BODY = R"JS(
   else e.scrollIntoView({ block: 'center', inline: 'center' });
   const before = e.getBoundingClientRect();
   const view = e.ownerDocument.defaultView;
-  // Stable means the same box over two animation frames (or a short pause where frames do not come).
+  // Stable means the same box before and after the next animation frame (or a short
+  // pause where frames do not come): a box that moves or an element that is replaced
+  // shows as "not stable", and the action tries again on the next frame.
   await Promise.race([
-    new Promise(r => view.requestAnimationFrame(() => view.requestAnimationFrame(r))),
+    new Promise(r => view.requestAnimationFrame(r)),
     new Promise(r => view.setTimeout(r, 100)),
   ]);
   const box = e.getBoundingClientRect();

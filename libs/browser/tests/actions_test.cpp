@@ -55,7 +55,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "cover.remove()", "covered by <div id=\"cover\">"},
         Unclickable{"moving",
                     "<button id=b style='position:relative;animation:slide 1s linear infinite alternate'>확인</button>",
-                    "b.style.animation = 'none'", "not stable"}),
+                    "b.style.animation = 'none'", "not stable"},
+        // Moved by the page's own script on every animation frame.
+        Unclickable{"moved_by_script",
+                    "<button id=b style='position:relative'>확인</button><script>let x = 0; window.moving = true;"
+                    "(function step() { b.style.left = (x = (x + 7) % 400) + 'px';"
+                    " if (window.moving) requestAnimationFrame(step); })();</script>",
+                    "window.moving = false", "not stable"}),
     [](const testing::TestParamInfo<Unclickable>& info) { return std::string(info.param.name); });
 
 TEST(Actions, ElementReplacedBetweenActionsIsFoundAgain) {
