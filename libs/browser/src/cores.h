@@ -75,6 +75,9 @@ struct PageCore : std::enable_shared_from_this<PageCore> {
     std::map<std::string, std::string> frame_sessions;
     std::set<std::string> lifecycle;    // "frame loader name" of lifecycle events seen
     std::vector<std::string> main_loaders;  // documents committed in the main frame, in order
+    // Counts the signs that a document of the page or of a frame has moved on (navigated,
+    // parsed, loaded): a waiting action tries again at once on each.
+    unsigned long long document_changes = 0;
     DialogHandler dialog_handler;
 
     ~PageCore();
@@ -99,6 +102,7 @@ struct PageCore : std::enable_shared_from_this<PageCore> {
     int world(const std::string& frame_id, Deadline deadline);
     void forget_world(const std::string& frame_id);
     std::string main_frame_id();
+    unsigned long long document_changes_now();
 };
 
 std::shared_ptr<PageCore> open_page(const std::shared_ptr<ContextCore>& context);

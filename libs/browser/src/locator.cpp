@@ -168,6 +168,7 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
     // Failures that do not wait the limit out still name it.
     const std::string failed = what + " failed (time limit " + ms(limit) + "): ";
     for (std::size_t round = 0;; ++round) {
+        const unsigned long long changes_before = page.document_changes_now();
         try {
             bool done = attempt(deadline, seen);
             release_objects(page);
@@ -187,7 +188,8 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
         if (Clock::now() >= deadline) throw Error(what + " timed out after " + ms(limit) + ": " + seen);
         auto pause = RETRY_PAUSES[std::min(round, std::size(RETRY_PAUSES) - 1)];
         Deadline next = std::min(deadline, Clock::now() + pause);
-        page.connection->wait(next, [&] { return !page.closed_reason.empty(); });
+        // A document that has moved on since the attempt may hold the element now.
+        page.connection->wait(next, [&] { return !page.closed_reason.empty() || page.document_changes != changes_before; });
         try {
             page.check_open();
         } catch (const ClosedError& e) {

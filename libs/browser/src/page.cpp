@@ -56,6 +56,11 @@ std::string PageCore::main_frame_id() {
     return main_frame;
 }
 
+unsigned long long PageCore::document_changes_now() {
+    std::lock_guard lock(connection->state_mutex());
+    return document_changes;
+}
+
 std::string PageCore::session_for(const std::string& frame_id) {
     std::lock_guard lock(connection->state_mutex());
     auto it = frame_sessions.find(frame_id);
@@ -137,11 +142,13 @@ void PageCore::handle_event(const std::string& from_session, const std::string& 
         std::lock_guard lock(connection->state_mutex());
         lifecycle.insert(params.value("frameId", "") + " " + params.value("loaderId", "") + " " +
                          params.value("name", ""));
+        ++document_changes;
     } else if (method == "Page.frameNavigated") {
         const json& frame = params.value("frame", json::object());
         std::string id = frame.value("id", "");
         std::lock_guard lock(connection->state_mutex());
         worlds.erase(id);
+        ++document_changes;
         if (!frame.contains("parentId") && from_session == session) {
             main_frame = id;
             main_loaders.push_back(frame.value("loaderId", ""));
