@@ -20,15 +20,20 @@ void BrowserCore::close() {
     std::lock_guard lock(close_mutex);
     if (closed) return;
     closed = true;
+    bool close_taken = false;
     if (connection && !connection->closed()) {
         try {
             connection->call("Browser.close", json::object(), "", Clock::now() + CLOSE_TIMEOUT);
+            close_taken = true;
         } catch (const Error&) {
             // Closing anyway below.
         }
     }
     if (connection) connection->close_sending();
-    if (process && !process->wait_for_exit(CLOSE_TIMEOUT)) {
+    // The profile is removed right after, so the browser's own shutdown, which spends
+    // most of its time saving that profile, is of no use: once the browser has taken
+    // the close (its windows go), it is ended at once.
+    if (process && (close_taken || !process->wait_for_exit(CLOSE_TIMEOUT))) {
         process->kill();
         process->wait_for_exit(CLOSE_TIMEOUT);
     }
