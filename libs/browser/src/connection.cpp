@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "platform/paths.h"
@@ -16,6 +17,12 @@ bool tracing() {
     return on;
 }
 
+// Milliseconds since the first traced message, to see where the time goes.
+double trace_ms() {
+    static const auto start = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 Connection::Connection(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {
@@ -29,7 +36,7 @@ Connection::~Connection() {
 
 std::string Connection::frame(long long id, const std::string& method, const json& params,
                               const std::string& session) {
-    if (tracing()) std::fprintf(stderr, "-> %lld %s %s\n", id, method.c_str(), session.c_str());
+    if (tracing()) std::fprintf(stderr, "%9.1f -> %lld %s %s\n", trace_ms(), id, method.c_str(), session.c_str());
     json message = {{"id", id}, {"method", method}, {"params", params.is_null() ? json::object() : params}};
     if (!session.empty()) message["sessionId"] = session;
     return message.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -165,7 +172,7 @@ void Connection::dispatch(const std::string& text) {
     json message = json::parse(text, nullptr, false);
     if (message.is_discarded() || !message.is_object()) return;
     if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
-        if (tracing()) std::fprintf(stderr, "<- %lld%s\n", id->get<long long>(), message.contains("error") ? " error" : "");
+        if (tracing()) std::fprintf(stderr, "%9.1f <- %lld%s\n", trace_ms(), id->get<long long>(), message.contains("error") ? " error" : "");
         {
             std::lock_guard lock(mutex_);
             auto it = replies_.find(id->get<long long>());
@@ -186,7 +193,7 @@ void Connection::dispatch(const std::string& text) {
     std::string method = message.value("method", std::string());
     if (method.empty()) return;
     std::string session = message.value("sessionId", std::string());
-    if (tracing()) std::fprintf(stderr, "<- %s %s\n", method.c_str(), session.c_str());
+    if (tracing()) std::fprintf(stderr, "%9.1f <- %s %s\n", trace_ms(), method.c_str(), session.c_str());
     std::lock_guard lock(handlers_mutex_);
     auto it = handlers_.find(session);
     if (it != handlers_.end()) it->second(method, message.value("params", json::object()));
