@@ -15,8 +15,8 @@ browser::Locator input_named(const browser::Frame& frame, const std::string& nam
 void untick_other_rows(const browser::Locator& name, const std::string& entry_name) {
     const browser::Locator ticked = name.closest("table").locator("input[type=\"checkbox\"]:checked");
     int kept = 0;  // ticked boxes in front that belong to the named row
-    const int bound = 2 * ticked.count();
-    for (int round = 0, now = ticked.count(); now > kept && round < bound; ++round, now = ticked.count()) {
+    int now = ticked.count();
+    for (int round = 0, bound = 2 * now; now > kept && round < bound; ++round, now = ticked.count()) {
         const browser::Locator box = ticked.nth(kept);
         if (box.closest("tr").get_by_text(entry_name, /*exact=*/true).count() > 0)
             ++kept;
