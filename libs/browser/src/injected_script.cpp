@@ -262,16 +262,30 @@ const char* const ELEMENT_BODY = R"JS(
   else e.scrollIntoView({ block: 'center', inline: 'center' });
   const before = e.getBoundingClientRect();
   const view = e.ownerDocument.defaultView;
-  // Stable means the same box before and after the next animation frame (or a short
-  // pause where frames do not come): a box that moves or an element that is replaced
-  // shows as "not stable", and the action tries again on the next frame.
-  await Promise.race([
-    new Promise(r => view.requestAnimationFrame(r)),
-    new Promise(r => view.setTimeout(r, 100)),
-  ]);
+  // Stable means the same box before and after the next animation frame that moves
+  // time on (a busy page may run a frame at the time of the last one): a box that moves
+  // or an element that is replaced shows as "not stable", and the action tries again.
+  // Where no such frame comes within a short pause (a busy or hidden page), animations
+  // have not advanced either, so a running one on the element or around it counts as
+  // not stable instead.
+  const timeline = e.ownerDocument.timeline;
+  const timeBefore = timeline ? timeline.currentTime : null;
+  const framed = await new Promise(done => {
+    const timer = view.setTimeout(() => done(false), 100);
+    const frame = () => {
+      if (timeline && timeline.currentTime === timeBefore) return view.requestAnimationFrame(frame);
+      view.clearTimeout(timer);
+      done(true);
+    };
+    view.requestAnimationFrame(frame);
+  });
   const box = e.getBoundingClientRect();
   if (box.x !== before.x || box.y !== before.y || box.width !== before.width || box.height !== before.height)
     return { state: 'not stable' };
+  if (!framed) {
+    for (let a = e; a; a = a.parentElement)
+      if (a.getAnimations && a.getAnimations().some(m => m.playState === 'running')) return { state: 'not stable' };
+  }
   if (box.width <= 0 || box.height <= 0) return { state: 'not visible' };
   const x = box.left + box.width / 2, y = box.top + box.height / 2;
   const hit = e.ownerDocument.elementFromPoint(x, y);
