@@ -34,6 +34,11 @@ std::vector<std::string> folder_names(const std::string& virtual_path, std::stri
     return names;
 }
 
+// The folder of the path, opened; `last` gets the path's last name.
+Folder open_folder(const std::filesystem::path& home, const std::string& virtual_path, std::string& last) {
+    return Folder(home, folder_names(virtual_path, last));
+}
+
 }  // namespace
 
 std::string numbered_name(const std::string& name, unsigned number) {
@@ -52,10 +57,6 @@ UploadEnd upload_end(TransferEnd end) {
         case TransferEnd::LOCAL_ERROR: return UploadEnd::LOCAL_ERROR;
     }
     return UploadEnd::LOCAL_ERROR;
-}
-
-static Folder open_folder(const std::filesystem::path& home, const std::string& virtual_path, std::string& last) {
-    return Folder(home, folder_names(virtual_path, last));
 }
 
 Upload::Upload(const std::filesystem::path& home, const std::string& virtual_path,
