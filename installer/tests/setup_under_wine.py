@@ -537,8 +537,9 @@ class UninstallerTest(SetupCase):
     def test_desktop_shortcut_removed_from_the_redirected_desktop(self):
         redirected = r"C:\Redirected\Desktop"
         WINE.unix(redirected).mkdir(parents=True)
-        # In a session of its own: Wine's desktop shell keeps showing the folder it started
-        # with, and the next case removes that one.
+        # In a Wine session of its own: a desktop shell that has run with the redirected
+        # desktop does not recover when the next case removes that folder (its installs
+        # then never start Tavro).
         with WINE.session_of(WINE.user):
             WINE.run(["reg", "add", USER_SHELL_FOLDERS, "/v", "Desktop", "/t", "REG_EXPAND_SZ", "/d", redirected, "/f"])
             try:
