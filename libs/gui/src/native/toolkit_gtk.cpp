@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/message_box.h"
 #include "gui/toolkit.h"
 
 namespace gui {
@@ -477,5 +478,18 @@ private:
 }  // namespace
 
 std::unique_ptr<Toolkit> make_native_toolkit() { return std::make_unique<GtkToolkit>(); }
+
+void show_message(MessageKind kind, std::string_view title, std::string_view text) {
+    if (!gtk_init_check(nullptr, nullptr)) return;
+    GtkMessageType type = kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
+                          : kind == MessageKind::Error ? GTK_MESSAGE_ERROR
+                                                       : GTK_MESSAGE_INFO;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s",
+                                               std::string(text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), std::string(title).c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "확인", GTK_RESPONSE_OK);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
 
 }  // namespace gui

@@ -35,6 +35,11 @@ layout::Size text_extent(const Metrics& metrics, std::wstring_view text);
 // Runs a callback that came through a window procedure; nothing may unwind into Windows.
 void run_guarded(const Callback& call);
 
+// The modal box with an icon (IDI_*, or null), the text and OK, or yes and no for a
+// question, in a font with Hangul; the answer's IDOK, IDYES or IDNO. Escape and the
+// close button answer no, or OK (message_dialog_win.cpp).
+int run_message_dialog(HWND owner, PCWSTR icon, bool question, std::string_view title, std::string_view text);
+
 // Modal dialogs over the owner window (dialogs_win.cpp).
 void show_message_box(HWND owner, MessageKind kind, std::string_view title, std::string_view text);
 bool ask_question(HWND owner, std::string_view title, std::string_view text);

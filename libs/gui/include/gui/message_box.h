@@ -1,0 +1,13 @@
+#pragma once
+// A modal message box for programs without a window of their own (the setup programs):
+// the toolkit's own box with an OK button, its text in a font that has Hangul.
+
+#include <string_view>
+
+#include "gui/window.h"
+
+namespace gui {
+
+void show_message(MessageKind kind, std::string_view title, std::string_view text);
+
+}  // namespace gui
