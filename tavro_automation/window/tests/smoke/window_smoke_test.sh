@@ -8,7 +8,8 @@
 #   native: PROGRAM is the Linux build (GTK).
 #   wine:   PROGRAM is the Windows build's Tavro.exe, run in a Wine prefix of this run's own;
 #           WINDOW_PROBE is window_probe.exe, which repaints the window and reads its layout.
-# Screenshots are left in ARTIFACT_FOLDER (shown.png, window.png, startup.png).
+# Screenshots are left in ARTIFACT_FOLDER (shown.png, window.png, startup.png, and the
+# form with both sub-forms: framed-both-forms.png, under Wine also at 144 DPI).
 # Every process it starts (Xvfb, a window manager, Tavro) is ended by its id.
 set -eEuo pipefail
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
@@ -142,10 +143,9 @@ fi
 
 # --- the sub-forms. Ticking a check box moves the rows below it; the window must then
 # show exactly what it draws when everything is painted anew: no stale pixels left.
-window_shot() {
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$1"
-}
+window_shot() { import -window "$window" "$1"; }
+# The window with its frame, as the README shows it.
+framed_shot() { import -frame -window "$window" "$1" 2>/dev/null || window_shot "$1"; }
 same_after_full_repaint() {
     sleep 1
     window_shot "$artifacts/$1.png"
@@ -165,6 +165,7 @@ xdotool key --delay 150 Tab Tab Tab Tab Tab space  # "로그인 정보 직접 �
 same_after_full_repaint login-form
 xdotool key --delay 150 Tab Tab Tab space  # past ID and 암호 to "FTP 사용자 직접 입력"
 same_after_full_repaint both-forms
+framed_shot "$artifacts/framed-both-forms.png"
 if [ "$mode" = wine ]; then
     wine "$probe" layout Tavro >"$artifacts/layout-96.txt"
     python3 "$here/check_layout.py" "$artifacts/layout-96.txt" || fail "the form's layout at 96 DPI"
@@ -237,6 +238,7 @@ if [ "$mode" = wine ]; then
     sleep 1
     xdotool key --delay 150 Tab Tab Tab Tab Tab space Tab Tab Tab space
     same_after_full_repaint both-forms-144
+    framed_shot "$artifacts/framed-both-forms-144.png"
     wine "$probe" layout Tavro >"$artifacts/layout-144.txt"
     python3 "$here/check_layout.py" "$artifacts/layout-144.txt" || fail "the form's layout at 144 DPI"
     stop_tavro
