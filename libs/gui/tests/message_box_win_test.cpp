@@ -72,7 +72,10 @@ bool can_show_windows() {
 }
 
 TEST(MessageBoxes, KoreanTextIsLaidOutInTheFontItIsDrawnWith) {
-    if (!can_show_windows()) GTEST_SKIP() << "no display to show a window on";
+    if (!can_show_windows()) {
+        if (_wgetenv(L"TAVRO_TEST_NEEDS_DISPLAY")) FAIL() << "no window can be made on the display given";
+        GTEST_SKIP() << "no display to show a window on";
+    }
     struct Case { const char* title; const char* text; bool question; };
     const Case cases[] = {
         {"실행 확인", "'스캔PC-3층-복합기-회의실 옆 (본관) 스캔 폴더' 주소록을 추가하시겠습니까?", true},
