@@ -169,6 +169,14 @@ framed_shot "$artifacts/framed-both-forms.png"
 if [ "$mode" = wine ]; then
     wine "$probe" layout Tavro >"$artifacts/layout-96.txt"
     python3 "$here/check_layout.py" "$artifacts/layout-96.txt" || fail "the form's layout at 96 DPI"
+    # Narrower than the sub-forms' natural row: the fields still end inside the form.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool windowsize --sync "$window" 380 "$HEIGHT" 2>/dev/null || xdotool windowsize "$window" 380 "$HEIGHT"
+    sleep 1
+    wine "$probe" layout Tavro >"$artifacts/layout-96-narrow.txt"
+    python3 "$here/check_layout.py" "$artifacts/layout-96-narrow.txt" || fail "the form's layout in a narrow window"
+    xdotool windowsize "$window" "$WIDTH" "$HEIGHT"
+    sleep 1
 fi
 # Both boxes cleared again, and back to the drop-down.
 xdotool key --delay 150 space shift+Tab shift+Tab shift+Tab space shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
