@@ -49,12 +49,18 @@ class Desktop:
 
     def __init__(self, home):
         self.processes = []
-        number = next(n for n in range(140, 400) if not os.path.exists(f"/tmp/.X{n}-lock"))
-        self.display = f":{number}"
-        self.processes.append(subprocess.Popen(["Xvfb", self.display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"],
+        # Xvfb takes a free display number itself and writes it to the pipe, so two test
+        # runs never pick the same one.
+        read_end, write_end = os.pipe()
+        self.processes.append(subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+                                                "1024x768x24"], pass_fds=(write_end,),
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}"), 10):
-            raise RuntimeError(f"Xvfb {self.display} did not come up within 10 s")
+        os.close(write_end)
+        with os.fdopen(read_end) as reported:
+            number = reported.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not report its display")
+        self.display = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.display, HOME=home, NO_AT_BRIDGE="1")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.window_manager = shutil.which("openbox") is not None
