@@ -10,19 +10,20 @@ elapsed_text() {
 }
 
 # Reads a build's output (Ninja's "[n/N] ..." lines) into LOG. On a terminal one line
-# counts up in place; elsewhere (CI, a pipe) every step line is printed. Warnings, errors
-# and other lines of the compiler are always shown.
+# counts up in place; elsewhere (CI, a pipe) a step line is printed every 2 s and at the
+# last step. Warnings, errors and other lines of the compiler are always shown.
 show_build_progress() {
-  local log=$1 line counting=0 width=${COLUMNS:-$(tput cols 2>/dev/null || echo 100)}
+  local log=$1 line counting=0 printed_at=-2 width=${COLUMNS:-$(tput cols 2>/dev/null || echo 100)}
   : >"$log"
   while IFS= read -r line || [[ -n "$line" ]]; do
     printf '%s\n' "$line" >>"$log"
-    if [[ "$line" =~ ^\[[0-9]+/[0-9]+\]\  ]]; then
+    if [[ "$line" =~ ^\[([0-9]+)/([0-9]+)\]\  ]]; then
       if [[ -t 1 ]]; then
         printf '\r\033[K  %s' "${line:0:$((width - 3))}"
         counting=1
-      else
+      elif ((SECONDS - printed_at >= 2)) || [[ "${BASH_REMATCH[1]}" == "${BASH_REMATCH[2]}" ]]; then
         printf '  %s\n' "$line"
+        printed_at=$SECONDS
       fi
     elif [[ "$line" != "ninja: no work to do." ]]; then
       if ((counting)); then printf '\n'; counting=0; fi

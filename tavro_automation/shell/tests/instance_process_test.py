@@ -13,6 +13,7 @@ a private prefix with its own HOME and the tray-click helper.
 """
 import argparse
 import os
+import select
 import shutil
 import signal
 import socket
@@ -57,9 +58,10 @@ class Desktop:
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         os.close(write_end)
         with os.fdopen(read_end) as reported:
-            number = reported.readline().strip()
+            ready, _, _ = select.select([reported], [], [], 10)
+            number = reported.readline().strip() if ready else ""
         if not number:
-            raise RuntimeError("Xvfb did not report its display")
+            raise RuntimeError("Xvfb did not report its display within 10 s")
         self.display = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.display, HOME=home, NO_AT_BRIDGE="1")
         self.env.pop("WAYLAND_DISPLAY", None)
