@@ -78,11 +78,15 @@ protected:
                                                  {"종료", [this] { chosen.push_back("종료"); }}},
                                                 posted.post_function()});
         } catch (const tray::TrayUnavailable& e) {
+            if (_wgetenv(L"TAVRO_TEST_NEEDS_DISPLAY")) FAIL() << "no notification area on the display given: " << e.what();
             GTEST_SKIP() << "no notification area here: " << e.what();
         }
         window = FindWindowW(L"TrayIconWindow", platform::to_wide(identifier).c_str());
         ASSERT_NE(nullptr, window) << "the icon's own window";
-        if (!icon_present(window)) GTEST_SKIP() << "this desktop shows no tray icons";
+        if (!icon_present(window)) {
+            if (_wgetenv(L"TAVRO_TEST_NEEDS_DISPLAY")) FAIL() << "the display given shows no tray icons";
+            GTEST_SKIP() << "this desktop shows no tray icons";
+        }
     }
     void TearDown() override {
         if (icon) icon->stop();
