@@ -129,7 +129,9 @@ TEST_F(AppTest, PickingAPrinterMovesAnUntouchedFtpServerToTheAddressOnItsRoute) 
         {0, nullptr, "10.9.9.9"},
     };
     for (const auto& step : steps) {
-        if (step.typed) ASSERT_TRUE(server.type(step.typed));
+        if (step.typed) {
+            ASSERT_TRUE(server.type(step.typed));
+        }
         ASSERT_TRUE(combo.pick(step.pick));
         EXPECT_EQ(step.server, server.text()) << "after picking " << step.pick;
         EXPECT_EQ(step.server, a.vars.get("ftp_server"));

@@ -14,16 +14,22 @@ bool has_hangul(HFONT font) {
     return result != GDI_ERROR && index != 0xFFFF;
 }
 
-// The system's message font (Malgun Gothic on Korean Windows). Where that font has no
-// Hangul, a Korean font of the same size takes its place, so the form is never boxes.
-HFONT make_form_font(UINT dpi) {
+// The system's message font at the given DPI; where the DPI-aware call is missing, the
+// 96-DPI font scaled by hand.
+LOGFONTW message_font_at(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof(metrics);
     if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) {
         SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
         metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi), 96);
     }
-    LOGFONTW face = metrics.lfMessageFont;
+    return metrics.lfMessageFont;
+}
+
+// The system's message font (Malgun Gothic on Korean Windows). Where that font has no
+// Hangul, a Korean font of the same size takes its place, so the form is never boxes.
+HFONT make_form_font(UINT dpi) {
+    LOGFONTW face = message_font_at(dpi);
     HFONT font = CreateFontIndirectW(&face);
     if (has_hangul(font)) return font;
     for (const wchar_t* korean : {L"Malgun Gothic", L"NanumGothic", L"Gulim", L"Dotum"}) {

@@ -85,13 +85,7 @@ private:
 // Malgun Gothic where it is installed (every Windows 10 and 11), else the system's
 // message font when it has Hangul, else another Korean font; at the message font's size.
 HFONT make_box_font(UINT dpi) {
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    if (!SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) {
-        SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0);
-        metrics.lfMessageFont.lfHeight = MulDiv(metrics.lfMessageFont.lfHeight, static_cast<int>(dpi), 96);
-    }
-    LOGFONTW face = metrics.lfMessageFont;
+    LOGFONTW face = message_font_at(dpi);
     lstrcpynW(face.lfFaceName, L"Malgun Gothic", LF_FACESIZE);
     if (HFONT malgun = CreateFontIndirectW(&face)) {
         HDC dc = GetDC(nullptr);

@@ -28,6 +28,7 @@ bool has_hangul(HFONT font);
 // The system's message font for the DPI (Malgun Gothic on Korean Windows). Where that
 // font has no Hangul, a Korean font of the same size takes its place. The caller owns it.
 HFONT make_form_font(UINT dpi);
+LOGFONTW message_font_at(UINT dpi);
 
 // The size of one line of text in the font.
 layout::Size text_extent(const Metrics& metrics, std::wstring_view text);
