@@ -13,6 +13,7 @@ a private prefix with its own HOME and the tray-click helper.
 """
 import argparse
 import os
+import queue
 import select
 import shutil
 import signal
@@ -20,6 +21,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -388,15 +390,32 @@ class StandInTrayHost:
         self.process = subprocess.Popen([ARGS.tray_host], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         text=True)
         test.helpers.append(self.process)
-        test.assertEqual("ready", self.process.stdout.readline().strip())
+        # Its answers are read by a thread of their own, so that a host that never answers
+        # fails the test within ANSWER_LIMIT instead of holding it until ctest's timeout.
+        self.answers = queue.Queue()
+        threading.Thread(target=self._read_answers, daemon=True).start()
+        test.assertEqual("ready", self.answer())
+
+    ANSWER_LIMIT = 15
+
+    def _read_answers(self):
+        for line in self.process.stdout:
+            self.answers.put(line.strip())
+        self.answers.put("(the tray host ended)")
+
+    def answer(self):
+        try:
+            return self.answers.get(timeout=self.ANSWER_LIMIT)
+        except queue.Empty:
+            self.test.fail(f"the tray host gave no answer within {self.ANSWER_LIMIT} s")
 
     def ask(self, command):
         self.process.stdin.write(command + "\n")
         self.process.stdin.flush()
-        return self.process.stdout.readline().strip()
+        return self.answer()
 
     def wait_for_icon(self):
-        line = self.process.stdout.readline().strip()
+        line = self.answer()
         self.test.assertTrue(line.startswith("item "), f"no icon registered: {line}")
 
     def check_menu(self):
