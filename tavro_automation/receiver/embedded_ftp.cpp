@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include "ftp/abandoned_uploads.h"
 #include "ftp/server.h"
 #include "platform/paths.h"
 #include "receiver/upload_log.h"
@@ -97,6 +99,9 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         std::uint16_t port = port_text ? parse_port(*port_text) : 0;
         fs::path folder = absolute_folder(folder_text);
         create_folder(folder);
+        // Uploads that an earlier run never finished are given back before anything arrives.
+        std::vector<std::string> abandoned;
+        ftp::recover_abandoned_uploads(folder, [&abandoned](const std::string& path) { abandoned.push_back(path); });
 
         auto users = std::make_shared<ftp::UserTable>();
         users->add_anonymous(folder, ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE);
@@ -129,6 +134,7 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         if (log) {
             log(std::string(LOG_STARTED) + std::string(announced_server) + ":" + std::to_string(port));
             log(std::string(LOG_FOLDER) + platform::path_to_utf8(folder));
+            for (const auto& path : abandoned) log(abandoned_upload_log_line(path));
         }
         return true;
     } catch (const std::exception& e) {

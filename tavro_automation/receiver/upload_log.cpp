@@ -6,6 +6,7 @@ namespace {
 
 constexpr const char* LOG_RECEIVED = "스캔 수신: ";
 constexpr const char* LOG_RECEIVE_FAILED = "스캔 수신 실패: ";
+constexpr const char* REASON_ABANDONED = "이전 실행에서 끊김";
 
 std::string failure_reason(const ftp::UploadReport& report) {
     switch (report.end) {
@@ -40,4 +41,8 @@ std::string upload_log_line(const ftp::UploadReport& report) {
         return LOG_RECEIVED + report.path + " (" + readable_size(report.bytes) + ")";
     }
     return LOG_RECEIVE_FAILED + report.path + " (" + failure_reason(report) + ")";
+}
+
+std::string abandoned_upload_log_line(const std::string& path) {
+    return LOG_RECEIVE_FAILED + path + " (" + REASON_ABANDONED + ")";
 }

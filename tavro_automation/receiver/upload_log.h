@@ -12,3 +12,7 @@ std::string upload_log_line(const ftp::UploadReport& report);
 
 // 1023 -> "1023 B", 1536 -> "1.5 KB", then MB and GB, one decimal (units of 1024).
 std::string readable_size(std::uint64_t bytes);
+
+// "스캔 수신 실패: scan.pdf.partial (이전 실행에서 끊김)": an upload that an earlier run of
+// the receiver never finished, found and kept at this start.
+std::string abandoned_upload_log_line(const std::string& path);

@@ -28,13 +28,19 @@ public:
     // What the name in this folder is, links not followed (a link is OTHER).
     Entry entry(const std::string& name) const;
 
-    // A new regular file that did not exist before; `hidden` also marks it so where the
-    // system has such a mark. Throws std::system_error (EEXIST when the name is taken).
+    // A new regular file that did not exist before, held by this process until it is
+    // closed (see `abandoned`); `hidden` also marks it so where the system has such a
+    // mark. Throws std::system_error (EEXIST when the name is taken).
     File create(const std::string& name, bool hidden);
 
     // Renames `from` to `to` in this folder, never replacing: false when `to` exists.
     // The file must be closed (Windows). Throws std::system_error on other failures.
     bool move(const std::string& from, const std::string& to);
+
+    // Whether the regular file `name` is written by nobody: no upload of any process holds
+    // it (POSIX: the lock every upload takes on its file; Windows: always true, and a move
+    // of a file that its upload holds open fails).
+    bool abandoned(const std::string& name) const;
 
     // Removes the file; a missing one is fine.
     void remove(const std::string& name) noexcept;

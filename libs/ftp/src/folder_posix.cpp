@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +55,18 @@ File Folder::create(const std::string& name, bool) {
     int fd = ::openat(static_cast<int>(handles.back()), name.c_str(),
                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) throw failure(errno, "creating " + (where / name).string());
+    // Held while it is written: another server that finds it knows it is no leftover.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     return File(fd);
+}
+
+bool Folder::abandoned(const std::string& name) const {
+    int fd = ::openat(static_cast<int>(handles.back()), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool result = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return result;
 }
 
 bool Folder::move(const std::string& from, const std::string& to) {

@@ -91,6 +91,8 @@ bool Folder::move(const std::string& from, const std::string& to) {
     return true;
 }
 
+bool Folder::abandoned(const std::string&) const { return true; }
+
 void Folder::remove(const std::string& name) noexcept {
     DeleteFileW((where / platform::utf8_to_path(name)).c_str());
 }

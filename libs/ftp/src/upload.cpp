@@ -9,15 +9,18 @@ namespace {
 
 // How many "name (n).ext" are tried before an upload counts as having no free name.
 constexpr unsigned MAX_NUMBERED_NAMES = 9999;
-constexpr const char* PARTIAL_SUFFIX = ".partial";
 
-std::string temporary_name() {
+// ".ftp-upload-<16 hex>-<final name>", or without the final name where the whole would
+// be longer than a name may be: the final name lets an upload that its server never
+// finished (a killed process) be kept under its own name later.
+std::string temporary_name(const std::string& final_name) {
     static constexpr char HEX[] = "0123456789abcdef";
     std::random_device seed;
     std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
     std::uint64_t bits = random();
     std::string name(HIDDEN_UPLOAD_PREFIX);
     for (int i = 0; i < 16; ++i, bits >>= 4) name += HEX[bits & 15];
+    if (name.size() + 1 + final_name.size() <= MAX_NAME_BYTES) name += "-" + final_name;
     return name;
 }
 
@@ -68,7 +71,7 @@ Upload::Upload(const std::filesystem::path& home, const std::string& virtual_pat
         throw std::system_error(std::make_error_code(std::errc::file_exists), "\"" + name + "\" is no regular file");
     }
     for (int attempt = 0;; ++attempt) {
-        temporary = temporary_name();
+        temporary = temporary_name(name);
         try {
             file.emplace(folder.create(temporary, true));
             return;
@@ -90,10 +93,10 @@ File Upload::take_file() {
     return taken;
 }
 
-bool Upload::move_to_free_name(const std::string& wanted, std::string& taken) {
+bool move_to_free_name(Folder& folder, const std::string& from, const std::string& wanted, std::string& taken) {
     for (unsigned number = 0; number <= MAX_NUMBERED_NAMES; ++number) {
         std::string candidate = numbered_name(wanted, number);
-        if (folder.move(temporary, candidate)) {
+        if (folder.move(from, candidate)) {
             taken = candidate;
             return true;
         }
@@ -108,7 +111,7 @@ UploadReport Upload::finish(UploadEnd end, std::uint64_t bytes, const std::strin
     std::string taken;
     try {
         if (end == UploadEnd::STORED) {
-            if (move_to_free_name(name, taken)) {
+            if (move_to_free_name(folder, temporary, name, taken)) {
                 result.path = folder_path + taken;
             } else {
                 result.end = UploadEnd::LOCAL_ERROR;
@@ -118,7 +121,7 @@ UploadReport Upload::finish(UploadEnd end, std::uint64_t bytes, const std::strin
         // Whatever arrived of a failed upload is kept, under a name that says so.
         if (result.end != UploadEnd::STORED) {
             if (bytes == 0) folder.remove(temporary);
-            else if (move_to_free_name(name + PARTIAL_SUFFIX, taken)) result.path = folder_path + taken;
+            else if (move_to_free_name(folder, temporary, name + std::string(PARTIAL_SUFFIX), taken)) result.path = folder_path + taken;
         }
     } catch (const std::system_error& e) {
         result.end = UploadEnd::LOCAL_ERROR;

@@ -19,6 +19,10 @@ namespace ftp {
 // "scan.pdf" -> "scan (2).pdf", "report" -> "report (2)", ".profile" -> ".profile (2)"; 0 keeps the name.
 std::string numbered_name(const std::string& name, unsigned number);
 
+// Moves `from` in the folder to the first free form of `wanted` (see numbered_name) and
+// sets `taken` to it; false when none is free. Throws std::system_error as Folder::move.
+bool move_to_free_name(Folder& folder, const std::string& from, const std::string& wanted, std::string& taken);
+
 class Upload {
 public:
     // `virtual_path` is the normalised path below the home ("/sub/scan.pdf"). Opens its
@@ -40,9 +44,6 @@ public:
     UploadReport finish(UploadEnd end, std::uint64_t bytes, const std::string& detail);
 
 private:
-    // Moves the temporary file to the first free form of `name`; false when none is free.
-    bool move_to_free_name(const std::string& name, std::string& taken);
-
     std::string name;         // the final name asked for; set while `folder` opens
     Folder folder;
     std::string folder_path;  // "sub/" or empty for the home itself

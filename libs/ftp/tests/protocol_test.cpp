@@ -2,6 +2,9 @@
 // broken input, broken transfers, timeouts, stop and restart.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ftp/abandoned_uploads.h"
 #include "platform/paths.h"
 #include "server_fixture.h"
 
@@ -244,6 +247,36 @@ TEST_F(Protocol, UploadCutOffIsKeptAsPartialAndNeverUnderItsName) {
     }
     std::string size = " " + std::to_string(part.size()) + "\n";
     EXPECT_EQ("killed.bin" + size + (WINDOWS ? "" : "reset.bin.partial" + size), snapshot(home));
+}
+
+TEST_F(Protocol, UploadsOfAnEndedProcessAreKeptAsPartialAndALiveOneIsLeftAlone) {
+    // What a killed server leaves: one temporary name that carries its final name, whose
+    // ".partial" is taken, and one that carries none.
+    fs::create_directories(home / "sub");
+    fs::create_directories(home / "live");
+    ftp_test::write_file(home / ".ftp-upload-0123456789abcdef-scan.pdf", "first half");
+    ftp_test::write_file(home / "scan.pdf.partial", "an older one");
+    ftp_test::write_file(home / "sub" / ".ftp-upload-fedcba9876543210", "nameless");
+    start(RECEIVING);
+    Client uploader(port());
+    uploader.login();
+    uploader.command("TYPE I");
+    auto data = uploader.open_passive();
+    ASSERT_EQ(150, uploader.command("STOR live/arriving.pdf").code);
+    asio::write(data, asio::buffer(std::string("still")));
+    ASSERT_FALSE(wait_for_arriving(home / "live", 5).empty());
+
+    std::vector<std::string> kept;
+    ftp::recover_abandoned_uploads(home, [&kept](const std::string& path) { kept.push_back(path); });
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ((std::vector<std::string>{"scan.pdf (1).partial", "sub/ftp-upload-fedcba9876543210.partial"}), kept);
+
+    asio::write(data, asio::buffer(std::string(" arriving")));
+    data.close();
+    EXPECT_EQ(226, uploader.read_reply().code);
+    EXPECT_EQ("live/\nlive/arriving.pdf 14\nscan.pdf (1).partial 10\nscan.pdf.partial 12\nsub/\n"
+              "sub/ftp-upload-fedcba9876543210.partial 8\n",
+              snapshot(home));
 }
 
 TEST_F(Protocol, UploadArrivesHiddenUntilComplete) {

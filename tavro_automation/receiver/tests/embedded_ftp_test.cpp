@@ -63,6 +63,17 @@ TEST_F(Receiver, StartCreatesTheFolderWithItsParentsAndLogsTwoLines) {
     EXPECT_EQ(220, client.greeting().code);
 }
 
+TEST_F(Receiver, ScanThatAnEarlierRunNeverFinishedIsKeptAndNamedAfterTheStartLines) {
+    fs::create_directories(folder);
+    ftp_test::write_file(folder / platform::utf8_to_path(".ftp-upload-0123456789abcdef-스캔.pdf"), "%PDF-1.4 first half");
+    start_receiver();
+    EXPECT_EQ((std::vector<std::string>{"FTP 서버 시작: 192.168.0.7:" + std::to_string(port),
+                                        "수신 폴더: " + folder_text(),
+                                        "스캔 수신 실패: 스캔.pdf.partial (이전 실행에서 끊김)"}),
+              log.lines());
+    EXPECT_EQ("스캔.pdf.partial 19\n", snapshot(folder));
+}
+
 TEST_F(Receiver, PortTextIsDecimalWithBlanksAroundAndAnEmptyServerFieldStaysEmpty) {
     port = ftp_test::free_port();
     ASSERT_TRUE(receiver.start(" \t" + std::to_string(port) + " ", folder_text(), "", "127.0.0.1"));
