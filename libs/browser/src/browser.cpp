@@ -20,8 +20,13 @@ void BrowserCore::close() {
     std::lock_guard lock(close_mutex);
     if (closed) return;
     closed = true;
+    // The profile is removed right after, so the browser's own shutdown, which spends
+    // most of its time saving that profile, is of no use: a browser whose helpers a kill
+    // reaches too is ended at once. Otherwise it is asked to close first, which ends its
+    // helpers, and is ended once it has taken that.
+    const bool kill_at_once = process && process->kill_reaches_helpers();
     bool close_taken = false;
-    if (connection && !connection->closed()) {
+    if (!kill_at_once && connection && !connection->closed()) {
         try {
             connection->call("Browser.close", json::object(), "", Clock::now() + CLOSE_TIMEOUT);
             close_taken = true;
@@ -30,10 +35,7 @@ void BrowserCore::close() {
         }
     }
     if (connection) connection->close_sending();
-    // The profile is removed right after, so the browser's own shutdown, which spends
-    // most of its time saving that profile, is of no use: once the browser has taken
-    // the close (its windows go), it is ended at once.
-    if (process && (close_taken || !process->wait_for_exit(CLOSE_TIMEOUT))) {
+    if (process && (kill_at_once || close_taken || !process->wait_for_exit(CLOSE_TIMEOUT))) {
         process->kill();
         process->wait_for_exit(CLOSE_TIMEOUT);
     }

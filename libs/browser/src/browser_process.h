@@ -18,6 +18,8 @@ public:
     virtual bool wait_for_exit(std::chrono::milliseconds limit) = 0;
     // Ends the process and what it started, at once.
     virtual void kill() = 0;
+    // Whether kill() reaches the helper processes too (not only the browser itself).
+    virtual bool kill_reaches_helpers() const = 0;
     virtual int id() const = 0;
     // "exited with status 1", "killed by signal 9", or "still running".
     virtual std::string exit_description() const = 0;

@@ -154,7 +154,8 @@ public:
                 break;
             }
             if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Short: after a kill the process is gone within a few milliseconds.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         // Helpers of the browser that outlive it (same process group) go with it. Once
         // killed they run no more code, so the profile can be removed right after.
@@ -167,6 +168,8 @@ public:
         ::kill(-pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
     }
+
+    bool kill_reaches_helpers() const override { return true; }  // they share its process group
 
     int id() const override { return static_cast<int>(pid_); }
 

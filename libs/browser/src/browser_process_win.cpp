@@ -118,6 +118,8 @@ public:
         TerminateProcess(process_.get(), 1);
     }
 
+    bool kill_reaches_helpers() const override { return job_.get() != nullptr; }
+
     int id() const override { return static_cast<int>(id_); }
 
     std::string exit_description() const override {

@@ -49,7 +49,7 @@ json Connection::call(const std::string& method, const json& params, const std::
         std::lock_guard lock(mutex_);
         if (closed_) throw ClosedError("browser has closed");
         id = next_id_++;
-        replies_[id];
+        replies_[id].session = session;
     }
     try {
         transport_->send(frame(id, method, params, session));
@@ -194,9 +194,28 @@ void Connection::dispatch(const std::string& text) {
     if (method.empty()) return;
     std::string session = message.value("sessionId", std::string());
     if (tracing()) std::fprintf(stderr, "%9.1f <- %s %s\n", trace_ms(), method.c_str(), session.c_str());
-    std::lock_guard lock(handlers_mutex_);
-    auto it = handlers_.find(session);
-    if (it != handlers_.end()) it->second(method, message.value("params", json::object()));
+    json params = message.value("params", json::object());
+    {
+        std::lock_guard lock(handlers_mutex_);
+        auto it = handlers_.find(session);
+        if (it != handlers_.end()) it->second(method, params);
+    }
+    // A session that has gone answers nothing more (a hung page that is closed never
+    // does): its calls fail now, after its owner has heard why it went.
+    if (method == "Target.detachedFromTarget") fail_calls_of(params.value("sessionId", std::string()));
+}
+
+void Connection::fail_calls_of(const std::string& session) {
+    if (session.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [id, reply] : replies_)
+            if (reply.session == session && !reply.done) {
+                reply.done = true;
+                reply.error = "the target has gone (its session was detached)";
+            }
+    }
+    changed_.notify_all();
 }
 
 }  // namespace browser::detail

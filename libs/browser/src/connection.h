@@ -80,6 +80,7 @@ public:
 
 private:
     struct Reply {
+        std::string session;  // the session the call went to
         bool done = false;
         json result;
         std::string error;
@@ -87,6 +88,7 @@ private:
 
     void read_messages();
     void dispatch(const std::string& text);
+    void fail_calls_of(const std::string& session);
     void run_tasks(std::unique_lock<std::mutex>& lock);
     std::string frame(long long id, const std::string& method, const json& params, const std::string& session);
 

@@ -79,6 +79,8 @@ struct PageCore : std::enable_shared_from_this<PageCore> {
     // parsed, loaded): a waiting action tries again at once on each.
     unsigned long long document_changes = 0;
     DialogHandler dialog_handler;
+    // Set when an action made remote objects, which it releases when its attempt ends.
+    bool objects_made = false;
 
     ~PageCore();
 

@@ -156,7 +156,7 @@ const char* const LIBRARY = R"JS(
 )JS";
 
 const char* const QUERY_BODY = R"JS(
-  let current = [document];
+  let current = [root];
   for (const step of steps) {
     let next = [];
     if (step.k === 'css') {
@@ -208,6 +208,7 @@ const char* const QUERY_BODY = R"JS(
 const char* const ELEMENT_BODY = R"JS(
   const e = this;
   if (!e.isConnected) return { state: 'not attached' };
+  const win = e.ownerDocument.defaultView;
   if (action === 'read') {
     return { state: 'ok', text: e.textContent || '', value: 'value' in e ? String(e.value) : '',
              checked: !!e.checked || e.getAttribute('aria-checked') === 'true', visible: visible(e) };
@@ -223,8 +224,8 @@ const char* const ELEMENT_BODY = R"JS(
     if (e.readOnly) return { state: 'read-only' };
     if (action === 'set-value') {
       e.value = value;
-      e.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
-      e.dispatchEvent(new Event('change', { bubbles: true }));
+      e.dispatchEvent(new win.Event('input', { bubbles: true, composed: true }));
+      e.dispatchEvent(new win.Event('change', { bubbles: true }));
       return { state: 'ok' };
     }
     e.focus();
@@ -244,7 +245,7 @@ const char* const ELEMENT_BODY = R"JS(
       e.ownerDocument.execCommand('delete');
       if (('value' in e) && e.value !== '') {
         e.value = '';
-        e.dispatchEvent(new Event('input', { bubbles: true, composed: true }));
+        e.dispatchEvent(new win.Event('input', { bubbles: true, composed: true }));
       }
     }
     return { state: 'ok' };
@@ -271,10 +272,11 @@ const char* const ELEMENT_BODY = R"JS(
   const timeline = e.ownerDocument.timeline;
   const timeBefore = timeline ? timeline.currentTime : null;
   const framed = await new Promise(done => {
-    const timer = view.setTimeout(() => done(false), 100);
+    // Our own timer, not the frame's: a frame whose document goes away runs no more timers.
+    const timer = setTimeout(() => done(false), 100);
     const frame = () => {
       if (timeline && timeline.currentTime === timeBefore) return view.requestAnimationFrame(frame);
-      view.clearTimeout(timer);
+      clearTimeout(timer);
       done(true);
     };
     view.requestAnimationFrame(frame);
@@ -298,27 +300,59 @@ const char* const ELEMENT_BODY = R"JS(
   return { state: 'ok', x, y };
 )JS";
 
-const char* const FRAME_OFFSET = R"JS(function () {
-  const r = this.getBoundingClientRect();
-  const s = this.ownerDocument.defaultView.getComputedStyle(this);
-  return { x: r.left + this.clientLeft + parseFloat(s.paddingLeft || '0'),
-           y: r.top + this.clientTop + parseFloat(s.paddingTop || '0') };
-})JS";
+const char* const FRAME_OFFSET = R"JS(
+  const frameOffset = f => {
+    const r = f.getBoundingClientRect();
+    const s = f.ownerDocument.defaultView.getComputedStyle(f);
+    return { x: r.left + f.clientLeft + parseFloat(s.paddingLeft || '0'),
+             y: r.top + f.clientTop + parseFloat(s.paddingTop || '0') };
+  };
+)JS";
+
+// Down the chain in one call: frames whose documents this world reaches (same process)
+// are entered directly; at one it cannot reach, it stops and holds the frame element.
+// The element found last is held too, for a follow-up call on it.
+const char* const FIND_BODY = R"JS(
+  let root = document, x = 0, y = 0;
+  for (let i = 0; i < segments.length; ++i) {
+    const found = querySteps(root, segments[i]);
+    if (typeof found === 'string') return { error: found };
+    if (typeof found === 'number') return { segment: i, count: found, x, y };
+    globalThis.tavroHeld = found;
+    if (i === segments.length - 1) {
+      if (action == null) return { segment: i, count: 1, x, y };
+      return { segment: i, count: 1, x, y, check: await act.call(found, action, value) };
+    }
+    const offset = frameOffset(found);
+    x += offset.x;
+    y += offset.y;
+    const inner = found.contentDocument;
+    if (!inner) return { segment: i, count: 1, x, y, hop: true };
+    root = inner;
+  }
+  return { segment: 0, count: 0, x, y };
+)JS";
 
 }  // namespace
 
-const std::string& query_function() {
-    static const std::string source = std::string("function (steps) {") + LIBRARY + QUERY_BODY + "}";
+const std::string& find_function() {
+    static const std::string source = std::string("async function (segments, action, value) {") + LIBRARY +
+                                      "const querySteps = (root, steps) => {" + QUERY_BODY + "};" +
+                                      "const act = async function (action, value) {" + ELEMENT_BODY + "};" +
+                                      FRAME_OFFSET + FIND_BODY + "}";
     return source;
 }
 
-const std::string& element_function() {
-    static const std::string source = std::string("async function (action, value) {") + LIBRARY + ELEMENT_BODY + "}";
+const std::string& held_function() {
+    static const std::string source = std::string("async function (action, value) {") + LIBRARY +
+                                      "const act = async function (action, value) {" + ELEMENT_BODY + "};" +
+                                      "const e = globalThis.tavroHeld;" +
+                                      "return e ? act.call(e, action, value) : { state: 'not attached' };}";
     return source;
 }
 
-const std::string& frame_offset_function() {
-    static const std::string source = FRAME_OFFSET;
+const std::string& held_element_function() {
+    static const std::string source = "function () { return globalThis.tavroHeld; }";
     return source;
 }
 

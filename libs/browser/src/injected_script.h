@@ -5,16 +5,23 @@
 
 namespace browser::detail {
 
-// function(steps): the single matching element, or the number of matches when that is
-// not one; a string "error: ..." for a selector the browser rejects.
-const std::string& query_function();
+// async function(segments, action, value), run in our world of a frame: finds the element
+// down the segments (the steps of each document in turn) and, when action is not null,
+// checks whether the action can go ahead on it. Returns
+//   {error: "error: ..."} for a selector the browser rejects;
+//   {segment, count, x, y}: segment where it stopped, the number of matches there, and
+//     where that segment's document lies in this frame's viewport;
+//   ... with hop: true when that match is a frame element whose document lies beyond
+//     this world's reach (x, y then where its document begins);
+//   ... with check: {state: "ok", ...} or {state: what was seen} for the action on the
+//     single match of the last segment (the click point in its document's coordinates).
+// Actions: "visible", "click", "check", "uncheck", "fill", "clear", "set-value", "read".
+const std::string& find_function();
 
-// async function(action, value) called on an element: {state: "ok", ...} when the action
-// can go ahead (with the click point in the frame's coordinates), else {state: what was seen}.
-// Actions: "visible", "click", "check", "fill", "clear", "set-value", "read".
-const std::string& element_function();
+// async function(action, value): the check of find_function on the element it held last.
+const std::string& held_function();
 
-// function() on a frame element: where its document's origin lies in its parent's viewport.
-const std::string& frame_offset_function();
+// function(): the element find_function held last, as a remote object.
+const std::string& held_element_function();
 
 }  // namespace browser::detail

@@ -22,14 +22,11 @@ constexpr std::chrono::milliseconds RETRY_PAUSES[] = {std::chrono::milliseconds(
 
 // The outcome of one attempt to find the element.
 struct Found {
-    int count = 0;            // matches of the last segment; 1 means object_id is set
-    std::string object_id;    // the element, when exactly one matched
-    std::string frame_id;     // the frame whose document holds it
-    std::string session;      // the session that reaches that document
-    struct FrameElement {
-        std::string session, object_id;
-    };
-    std::vector<FrameElement> frame_elements;  // frame elements passed on the way down
+    int count = 0;            // matches of the last segment; 1 means the element is held
+    std::string session;      // the session of the world that holds it
+    int context = 0;          // that world's execution context
+    double x = 0, y = 0;      // where the element's document lies in the page's viewport
+    json check;               // the action's check on the element, when one was asked for
     std::string seen;         // when not found: what was seen ("not found", "frame ... not found", ...)
 };
 
@@ -39,105 +36,105 @@ public:
     using Error::Error;
 };
 
-bool is_element(const json& remote) { return remote.value("subtype", "") == "node" && remote.contains("objectId"); }
-
 std::string plural_matches(int count) { return std::to_string(count) + " elements match"; }
 
-// One attempt down the chain: page, frame elements, the element. Never waits.
-Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadline) {
+// Runs one of the injected functions in our world of the frame; its value.
+json call_in_world(PageCore& page, const std::string& session, const std::string& frame_id, int world,
+                   const std::string& function, const json& arguments, bool by_value, Deadline deadline) {
+    json params = {{"functionDeclaration", function},
+                   {"executionContextId", world},
+                   {"arguments", arguments},
+                   {"returnByValue", by_value},
+                   {"awaitPromise", true}};
+    if (!by_value) {
+        params["objectGroup"] = OBJECT_GROUP;
+        page.objects_made = true;
+    }
+    json reply;
+    try {
+        reply = page.call_in(session, "Runtime.callFunctionOn", params, deadline);
+    } catch (const ProtocolError&) {
+        page.forget_world(frame_id);
+        throw;
+    }
+    if (reply.contains("exceptionDetails")) {
+        page.forget_world(frame_id);
+        throw ProtocolError("the query failed in the page");
+    }
+    return reply["result"];
+}
+
+// One attempt down the chain: page, frame elements, the element, and the action's check
+// on it when action is not null. Never waits. Frames of the same process take one call
+// for the whole chain; each frame in a process of its own adds a few.
+Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadline, const json& action = nullptr,
+                const json& value = nullptr) {
+    std::vector<std::vector<Step>::const_iterator> ends;  // where each document's steps end
+    for (auto it = steps.begin(); it != steps.end(); ++it)
+        if (it->kind == Step::Kind::content_frame) ends.push_back(it);
+    ends.push_back(steps.end());
+    json segments = json::array();
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        segments.push_back(steps_to_json(i == 0 ? steps.begin() : ends[i - 1] + 1, ends[i]));
+    auto frame_text = [&](std::size_t segment) {
+        return describe_steps(std::vector<Step>(steps.begin(), ends[segment]));
+    };
+
     Found found;
-    found.frame_id = page.main_frame_id();
-    auto segment_begin = steps.begin();
+    std::string frame_id = page.main_frame_id();
+    std::size_t start = 0;
     for (;;) {
-        auto segment_end = std::find_if(segment_begin, steps.end(),
-                                        [](const Step& s) { return s.kind == Step::Kind::content_frame; });
-        bool last = segment_end == steps.end();
-        found.session = page.session_for(found.frame_id);
-        int world = page.world(found.frame_id, deadline);
-        json reply;
-        try {
-            reply = page.call_in(found.session, "Runtime.callFunctionOn",
-                              {{"functionDeclaration", query_function()},
-                               {"executionContextId", world},
-                               {"arguments", json::array({{{"value", steps_to_json(segment_begin, segment_end)}}})},
-                               {"returnByValue", false},
-                               {"objectGroup", OBJECT_GROUP}},
-                              deadline);
-        } catch (const ProtocolError&) {
-            page.forget_world(found.frame_id);
-            throw;
-        }
-        if (reply.contains("exceptionDetails")) {
-            page.forget_world(found.frame_id);
-            throw ProtocolError("the query failed in the page");
-        }
-        const json& result = reply["result"];
-        if (result.value("type", "") == "string") {
-            std::string text = result.value("value", "");
+        found.session = page.session_for(frame_id);
+        found.context = page.world(frame_id, deadline);
+        json remaining(segments.begin() + static_cast<std::ptrdiff_t>(start), segments.end());
+        json result = call_in_world(page, found.session, frame_id, found.context, find_function(),
+                                    json::array({{{"value", remaining}}, {{"value", action}}, {{"value", value}}}),
+                                    true, deadline);
+        const json& outcome = result.value("value", json::object());
+        if (!outcome.is_object()) throw ProtocolError("the query gave no answer");
+        if (outcome.contains("error")) {
+            std::string text = outcome.value("error", "");
             throw ActionFailure(text.rfind("error: ", 0) == 0 ? text.substr(7) : text);
         }
-        std::string frame_text;
-        if (!last) frame_text = describe_steps(std::vector<Step>(steps.begin(), segment_end));
-        if (!is_element(result)) {
-            int count = result.value("value", 0);
-            if (last) {
-                found.count = count;
-                found.seen = count == 0 ? "not found" : plural_matches(count);
-                return found;
-            }
-            if (count > 1) throw ActionFailure("frame element " + frame_text + ": " + plural_matches(count));
-            found.seen = "frame element " + frame_text + " not found";
-            return found;
-        }
-        std::string object = result.value("objectId", "");
+        const std::size_t segment = start + outcome.value("segment", 0);
+        const int count = outcome.value("count", 0);
+        const bool last = segment + 1 >= segments.size();
+        found.x += outcome.value("x", 0.0);
+        found.y += outcome.value("y", 0.0);
         if (last) {
-            found.count = 1;
-            found.object_id = object;
+            found.count = count;
+            found.seen = count == 0 ? "not found" : plural_matches(count);
+            if (count == 1) found.check = outcome.value("check", json::object());
             return found;
         }
-        json node = page.call_in(found.session, "DOM.describeNode", {{"objectId", object}}, deadline);
-        std::string child = node["node"].value("frameId", "");
-        if (child.empty()) throw ActionFailure(frame_text + " is not a frame or iframe element");
-        found.frame_elements.push_back({found.session, object});
-        found.frame_id = child;
-        segment_begin = segment_end + 1;
-    }
-}
-
-// Where the frame's document lies in the page's viewport: the sum of the frame elements' offsets.
-std::pair<double, double> frame_origin(PageCore& page, const Found& found, Deadline deadline) {
-    double x = 0, y = 0;
-    for (const auto& element : found.frame_elements) {
-        json reply = page.call_in(element.session, "Runtime.callFunctionOn",
-                               {{"functionDeclaration", frame_offset_function()},
-                                {"objectId", element.object_id},
-                                {"returnByValue", true}},
-                               deadline);
-        const json& value = reply["result"]["value"];
-        if (value.is_object()) {
-            x += value.value("x", 0.0);
-            y += value.value("y", 0.0);
+        if (count > 1) throw ActionFailure("frame element " + frame_text(segment) + ": " + plural_matches(count));
+        if (count == 0) {
+            found.seen = "frame element " + frame_text(segment) + " not found";
+            return found;
         }
+        // A frame element whose document this world cannot reach: on to that frame's own world.
+        json element = call_in_world(page, found.session, frame_id, found.context, held_element_function(),
+                                     json::array(), false, deadline);
+        json node = page.call_in(found.session, "DOM.describeNode", {{"objectId", element.value("objectId", "")}},
+                                 deadline);
+        std::string child = node["node"].value("frameId", "");
+        if (child.empty()) throw ActionFailure(frame_text(segment) + " is not a frame or iframe element");
+        frame_id = child;
+        start = segment + 1;
     }
-    return {x, y};
 }
 
-json on_element(PageCore& page, const Found& found, const std::string& action, const json& value,
-                Deadline deadline) {
-    json reply = page.call_in(found.session, "Runtime.callFunctionOn",
-                           {{"functionDeclaration", element_function()},
-                            {"objectId", found.object_id},
-                            {"arguments", json::array({{{"value", action}}, {{"value", value}}})},
-                            {"returnByValue", true},
-                            {"awaitPromise", true}},
-                           deadline);
-    if (reply.contains("exceptionDetails")) throw ProtocolError("the element check failed in the page");
-    json result = reply["result"].value("value", json::object());
-    return result.is_object() ? result : json::object();
+// The action's check again on the element that the last find_once held.
+json on_held(PageCore& page, const Found& found, const std::string& action, const json& value, Deadline deadline) {
+    json result = call_in_world(page, found.session, "", found.context, held_function(),
+                                json::array({{{"value", action}}, {{"value", value}}}), true, deadline);
+    json state = result.value("value", json::object());
+    return state.is_object() ? state : json::object();
 }
 
 void release_objects(PageCore& page) {
-    if (page.connection->closed()) return;
+    if (!page.objects_made || page.connection->closed()) return;
+    page.objects_made = false;
     for (const auto& session : page.all_sessions())
         page.connection->send("Runtime.releaseObjectGroup", {{"objectGroup", OBJECT_GROUP}}, session);
 }
@@ -207,8 +204,9 @@ bool ready_for(const json& state, std::string& seen) {
 }
 
 // Finds the single element; false (with seen set) when it is not there yet.
-bool find_single(PageCore& page, const std::vector<Step>& steps, Deadline deadline, std::string& seen, Found& found) {
-    found = find_once(page, steps, deadline);
+bool find_single(PageCore& page, const std::vector<Step>& steps, Deadline deadline, std::string& seen, Found& found,
+                 const std::string& action) {
+    found = find_once(page, steps, deadline, action);
     if (found.count == 1) return true;
     if (found.count > 1) throw ActionFailure(plural_matches(found.count));
     seen = found.seen;
@@ -275,12 +273,11 @@ void Locator::click(Timeout timeout) const {
     PageCore& page = *page_;
     wait_for_action(page, "click on " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps_, deadline, seen, found)) return false;
-        json ready = on_element(page, found, "click", nullptr, deadline);
+        if (!find_single(page, steps_, deadline, seen, found, "click")) return false;
+        const json& ready = found.check;
         if (!ready_for(ready, seen)) return false;
-        auto [x, y] = frame_origin(page, found, deadline);
         try {
-            mouse_click(page, x + ready.value("x", 0.0), y + ready.value("y", 0.0), deadline);
+            mouse_click(page, found.x + ready.value("x", 0.0), found.y + ready.value("y", 0.0), deadline);
         } catch (const ProtocolError& e) {
             // Never click twice: a refused mouse event ends the action.
             throw ActionFailure(std::string("the browser refused the mouse event: ") + e.what());
@@ -294,11 +291,11 @@ void Locator::fill(const std::string& value, Timeout timeout) const {
     // The value is a secret as far as we know: it goes only into the browser's input call.
     wait_for_action(page, "fill " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps_, deadline, seen, found)) return false;
-        json ready = on_element(page, found, value.empty() ? "clear" : "fill", nullptr, deadline);
+        if (!find_single(page, steps_, deadline, seen, found, value.empty() ? "clear" : "fill")) return false;
+        const json& ready = found.check;
         if (!ready_for(ready, seen)) return false;
         if (ready.value("direct", false)) {
-            json set = on_element(page, found, "set-value", value, deadline);
+            json set = on_held(page, found, "set-value", value, deadline);
             if (set.value("state", "") != "ok") {
                 seen = set.value("state", "not ready");
                 return false;
@@ -318,17 +315,16 @@ void set_ticked(PageCore& page, const std::vector<Step>& steps, const std::strin
     const char* action = ticked ? "check" : "uncheck";
     wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps, deadline, seen, found)) return false;
-        json ready = on_element(page, found, action, nullptr, deadline);
+        if (!find_single(page, steps, deadline, seen, found, action)) return false;
+        const json& ready = found.check;
         if (!ready_for(ready, seen)) return false;
         if (ready.value("done", false)) return true;
-        auto [x, y] = frame_origin(page, found, deadline);
         try {
-            mouse_click(page, x + ready.value("x", 0.0), y + ready.value("y", 0.0), deadline);
+            mouse_click(page, found.x + ready.value("x", 0.0), found.y + ready.value("y", 0.0), deadline);
         } catch (const ProtocolError& e) {
             throw ActionFailure(std::string("the browser refused the mouse event: ") + e.what());
         }
-        json after = on_element(page, found, "read", nullptr, deadline);
+        json after = on_held(page, found, "read", nullptr, deadline);
         if (after.value("checked", false) != ticked)
             throw ActionFailure(ticked ? "the click did not tick it" : "the click did not untick it");
         return true;
@@ -348,8 +344,8 @@ void Locator::wait_for_visible(Timeout timeout) const {
     wait_for_action(page, "wait for " + describe() + " to be visible", timeout,
                     [&](Deadline deadline, std::string& seen) {
                         Found found;
-                        if (!find_single(page, steps_, deadline, seen, found)) return false;
-                        json state = on_element(page, found, "visible", nullptr, deadline);
+                        if (!find_single(page, steps_, deadline, seen, found, "visible")) return false;
+                        const json& state = found.check;
                         if (state.value("state", "") == "ok") return true;
                         seen = state.value("state", "not visible");
                         return false;
@@ -362,8 +358,8 @@ json read_element(PageCore& page, const std::vector<Step>& steps, const std::str
     json out;
     wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps, deadline, seen, found)) return false;
-        out = on_element(page, found, "read", nullptr, deadline);
+        if (!find_single(page, steps, deadline, seen, found, "read")) return false;
+        out = found.check;
         return out.value("state", "") == "ok";
     });
     return out;
@@ -386,11 +382,9 @@ bool Locator::is_checked(Timeout timeout) const {
 bool Locator::is_visible() const {
     std::string what = "visibility of " + describe();
     try {
-        Found found = find_once(*page_, steps_, page_->deadline_for(std::nullopt));
+        Found found = find_once(*page_, steps_, page_->deadline_for(std::nullopt), "read");
         if (found.count > 1) throw ActionFailure(plural_matches(found.count));
-        bool visible = found.count == 1 &&
-                       on_element(*page_, found, "read", nullptr, page_->deadline_for(std::nullopt))
-                           .value("visible", false);
+        bool visible = found.count == 1 && found.check.value("visible", false);
         release_objects(*page_);
         return visible;
     } catch (const ActionFailure& e) {

@@ -9,7 +9,10 @@ using browser::Role;
 using namespace std::chrono_literals;
 
 // Each page holds a button that cannot be clicked at first; a script mends it after 300 ms
-// when the page is opened with ?mend. Without it the click times out naming what it saw.
+// when the page is opened with ?mend. The page itself tells whether the click came after
+// the mend (the timer starts while the page is parsed, before the navigation returns, so
+// a clock outside the page cannot say). Without the mend the click times out naming what
+// it saw.
 struct Unclickable {
     const char* name;
     std::string body;
@@ -25,15 +28,15 @@ TEST_P(ClickWaits, UntilTheElementCanTakeIt) {
     const auto& c = GetParam();
     TestSite site;
     site.page("/", html(c.body + "<script>document.addEventListener('click', e => { if (e.target.id === 'b') "
-                                 "document.title = 'clicked ' + e.isTrusted; });"
-                                 "if (location.search === '?mend') setTimeout(() => { " + c.mend + " }, 300);</script>",
+                                 "document.title = 'clicked ' + e.isTrusted + (window.mended ? ' after' : ' before'); });"
+                                 "if (location.search === '?mend') setTimeout(() => { " + c.mend +
+                                 "; window.mended = true; }, 300);</script>",
                         "<style>@keyframes slide { from { left: 0 } to { left: 400px } }</style>"));
     Session s;
     s.page.navigate(site.url("/?mend"));
-    auto start = std::chrono::steady_clock::now();
     s.page.get_by_role(Role::button, "확인").click();
-    EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
-    EXPECT_EQ("\"clicked true\"", s.page.evaluate("document.title"));  // a real, trusted click
+    // A real, trusted click, and only once the button could take it.
+    EXPECT_EQ("\"clicked true after\"", s.page.evaluate("document.title"));
 
     s.page.navigate(site.url("/"));
     EXPECT_EQ("click on css \"#b\" timed out after 1000 ms: " + c.seen,

@@ -147,6 +147,24 @@ TEST(Lifecycle, PageClosedWhileAnActionWaitsFailsItAtOnce) {
                          "page has closed"));
 }
 
+TEST(Lifecycle, PageClosedWhileItsRendererHangsInACallFailsTheActionAtOnce) {
+    // The page stops answering (a script that never returns) while the action's call is
+    // on its way; the close must end that call rather than leave it to its time limit.
+    TestSite site;
+    site.page("/", html("<p>x</p><script>setTimeout(() => { for (;;); }, 200);</script>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    std::thread closer([page = s.page]() mutable {
+        std::this_thread::sleep_for(600ms);
+        page.close();
+    });
+    auto start = std::chrono::steady_clock::now();
+    std::string error = error_of([&] { s.page.get_by_role(Role::link, "로그아웃").click(20000ms); });
+    closer.join();
+    EXPECT_TRUE(contains(error, "click on link \"로그아웃\" failed (time limit 20000 ms): page has closed")) << error;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
 TEST(Lifecycle, ContextsShareNoCookies) {
     TestSite site;
     site.page("/", html("<p>x</p>"));
