@@ -311,32 +311,64 @@ const char* const FRAME_OFFSET = R"JS(
 
 // Down the chain in one call: frames whose documents this world reaches (same process)
 // are entered directly; at one it cannot reach, it stops and holds the frame element.
-// The element found last is held too, for a follow-up call on it.
+// The element found last is held too, for a follow-up call on it. When the element is
+// not there or not ready yet, it tries again on every change of the documents passed
+// (and when one of them is left), up to settle milliseconds, so that an element that
+// turns up is acted on at once rather than at the next poll.
 const char* const FIND_BODY = R"JS(
-  let root = document, x = 0, y = 0;
-  for (let i = 0; i < segments.length; ++i) {
-    const found = querySteps(root, segments[i]);
-    if (typeof found === 'string') return { error: found };
-    if (typeof found === 'number') return { segment: i, count: found, x, y };
-    globalThis.tavroHeld = found;
-    if (i === segments.length - 1) {
-      if (action == null) return { segment: i, count: 1, x, y };
-      return { segment: i, count: 1, x, y, check: await act.call(found, action, value) };
+  const attempt = async documents => {
+    let root = document, x = 0, y = 0;
+    for (let i = 0; i < segments.length; ++i) {
+      documents.push(root);
+      const found = querySteps(root, segments[i]);
+      if (typeof found === 'string') return { error: found };
+      if (typeof found === 'number') return { segment: i, count: found, x, y };
+      globalThis.tavroHeld = found;
+      if (i === segments.length - 1) {
+        if (action == null) return { segment: i, count: 1, x, y };
+        return { segment: i, count: 1, x, y, check: await act.call(found, action, value) };
+      }
+      const offset = frameOffset(found);
+      x += offset.x;
+      y += offset.y;
+      const inner = found.contentDocument;
+      if (!inner) return { segment: i, count: 1, x, y, hop: true };
+      root = inner;
     }
-    const offset = frameOffset(found);
-    x += offset.x;
-    y += offset.y;
-    const inner = found.contentDocument;
-    if (!inner) return { segment: i, count: 1, x, y, hop: true };
-    root = inner;
+    return { segment: 0, count: 0, x, y };
+  };
+  const waitable = o => !o.error && !o.hop &&
+    (o.count === 0 || (o.check && o.check.state !== 'ok' && !o.check.fatal));
+  const changeOf = (documents, ms) => new Promise(done => {
+    const views = documents.map(d => d.defaultView).filter(Boolean);
+    let timer = 0;
+    const observer = new MutationObserver(() => finish());
+    const finish = () => {
+      observer.disconnect();
+      clearTimeout(timer);
+      for (const v of views) v.removeEventListener('pagehide', finish, true);
+      done();
+    };
+    for (const d of documents)
+      observer.observe(d, { subtree: true, childList: true, attributes: true, characterData: true });
+    for (const v of views) v.addEventListener('pagehide', finish, true);
+    timer = setTimeout(finish, ms);
+  });
+  const until = performance.now() + (settle || 0);
+  let documents = [];
+  let outcome = await attempt(documents);
+  while (waitable(outcome) && performance.now() < until) {
+    await changeOf(documents, until - performance.now());
+    documents = [];
+    outcome = await attempt(documents);
   }
-  return { segment: 0, count: 0, x, y };
+  return outcome;
 )JS";
 
 }  // namespace
 
 const std::string& find_function() {
-    static const std::string source = std::string("async function (segments, action, value) {") + LIBRARY +
+    static const std::string source = std::string("async function (segments, action, value, settle) {") + LIBRARY +
                                       "const querySteps = (root, steps) => {" + QUERY_BODY + "};" +
                                       "const act = async function (action, value) {" + ELEMENT_BODY + "};" +
                                       FRAME_OFFSET + FIND_BODY + "}";

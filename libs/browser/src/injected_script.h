@@ -5,9 +5,10 @@
 
 namespace browser::detail {
 
-// async function(segments, action, value), run in our world of a frame: finds the element
-// down the segments (the steps of each document in turn) and, when action is not null,
-// checks whether the action can go ahead on it. Returns
+// async function(segments, action, value, settle), run in our world of a frame: finds the
+// element down the segments (the steps of each document in turn) and, when action is not
+// null, checks whether the action can go ahead on it; while that is not so, it tries
+// again as the documents change, for up to settle milliseconds. Returns
 //   {error: "error: ..."} for a selector the browser rejects;
 //   {segment, count, x, y}: segment where it stopped, the number of matches there, and
 //     where that segment's document lies in this frame's viewport;

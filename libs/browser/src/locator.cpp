@@ -65,10 +65,11 @@ json call_in_world(PageCore& page, const std::string& session, const std::string
 }
 
 // One attempt down the chain: page, frame elements, the element, and the action's check
-// on it when action is not null. Never waits. Frames of the same process take one call
+// on it when action is not null. While the element is not there or not ready, the page
+// tries again on each change, up to settle (0: not at all). Frames of the same process take one call
 // for the whole chain; each frame in a process of its own adds a few.
 Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadline, const json& action = nullptr,
-                const json& value = nullptr) {
+                std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {
     std::vector<std::vector<Step>::const_iterator> ends;  // where each document's steps end
     for (auto it = steps.begin(); it != steps.end(); ++it)
         if (it->kind == Step::Kind::content_frame) ends.push_back(it);
@@ -88,7 +89,10 @@ Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadlin
         found.context = page.world(frame_id, deadline);
         json remaining(segments.begin() + static_cast<std::ptrdiff_t>(start), segments.end());
         json result = call_in_world(page, found.session, frame_id, found.context, find_function(),
-                                    json::array({{{"value", remaining}}, {{"value", action}}, {{"value", value}}}),
+                                    json::array({{{"value", remaining}},
+                                                 {{"value", action}},
+                                                 {{"value", nullptr}},
+                                                 {{"value", settle.count()}}}),
                                     true, deadline);
         const json& outcome = result.value("value", json::object());
         if (!outcome.is_object()) throw ProtocolError("the query gave no answer");
@@ -166,8 +170,13 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
     const std::string failed = what + " failed (time limit " + ms(limit) + "): ";
     for (std::size_t round = 0;; ++round) {
         const unsigned long long changes_before = page.document_changes_now();
+        // The attempt itself waits for its element in the page for up to the pause, so that
+        // one that turns up is taken at once; the pause here covers the rest, if any.
+        const auto started = Clock::now();
+        const auto pause = RETRY_PAUSES[std::min(round, std::size(RETRY_PAUSES) - 1)];
+        const auto settle = std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - started));
         try {
-            bool done = attempt(deadline, seen);
+            bool done = attempt(deadline, std::max(settle, std::chrono::milliseconds(0)), seen);
             release_objects(page);
             if (done) return;
         } catch (const ActionFailure& e) {
@@ -183,8 +192,7 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
             if (seen == "not found") seen = "not found (the document was loading)";
         }
         if (Clock::now() >= deadline) throw Error(what + " timed out after " + ms(limit) + ": " + seen);
-        auto pause = RETRY_PAUSES[std::min(round, std::size(RETRY_PAUSES) - 1)];
-        Deadline next = std::min(deadline, Clock::now() + pause);
+        Deadline next = std::min(deadline, started + pause);
         // A document that has moved on since the attempt may hold the element now.
         page.connection->wait(next, [&] { return !page.closed_reason.empty() || page.document_changes != changes_before; });
         try {
@@ -204,9 +212,9 @@ bool ready_for(const json& state, std::string& seen) {
 }
 
 // Finds the single element; false (with seen set) when it is not there yet.
-bool find_single(PageCore& page, const std::vector<Step>& steps, Deadline deadline, std::string& seen, Found& found,
-                 const std::string& action) {
-    found = find_once(page, steps, deadline, action);
+bool find_single(PageCore& page, const std::vector<Step>& steps, Deadline deadline,
+                 std::chrono::milliseconds settle, std::string& seen, Found& found, const std::string& action) {
+    found = find_once(page, steps, deadline, action, settle);
     if (found.count == 1) return true;
     if (found.count > 1) throw ActionFailure(plural_matches(found.count));
     seen = found.seen;
@@ -271,9 +279,9 @@ int Locator::count() const {
 
 void Locator::click(Timeout timeout) const {
     PageCore& page = *page_;
-    wait_for_action(page, "click on " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
+    wait_for_action(page, "click on " + describe(), timeout, [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
         Found found;
-        if (!find_single(page, steps_, deadline, seen, found, "click")) return false;
+        if (!find_single(page, steps_, deadline, settle, seen, found, "click")) return false;
         const json& ready = found.check;
         if (!ready_for(ready, seen)) return false;
         try {
@@ -289,9 +297,9 @@ void Locator::click(Timeout timeout) const {
 void Locator::fill(const std::string& value, Timeout timeout) const {
     PageCore& page = *page_;
     // The value is a secret as far as we know: it goes only into the browser's input call.
-    wait_for_action(page, "fill " + describe(), timeout, [&](Deadline deadline, std::string& seen) {
+    wait_for_action(page, "fill " + describe(), timeout, [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
         Found found;
-        if (!find_single(page, steps_, deadline, seen, found, value.empty() ? "clear" : "fill")) return false;
+        if (!find_single(page, steps_, deadline, settle, seen, found, value.empty() ? "clear" : "fill")) return false;
         const json& ready = found.check;
         if (!ready_for(ready, seen)) return false;
         if (ready.value("direct", false)) {
@@ -313,9 +321,9 @@ namespace {
 void set_ticked(PageCore& page, const std::vector<Step>& steps, const std::string& what, bool ticked,
                 Timeout timeout) {
     const char* action = ticked ? "check" : "uncheck";
-    wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
+    wait_for_action(page, what, timeout, [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
         Found found;
-        if (!find_single(page, steps, deadline, seen, found, action)) return false;
+        if (!find_single(page, steps, deadline, settle, seen, found, action)) return false;
         const json& ready = found.check;
         if (!ready_for(ready, seen)) return false;
         if (ready.value("done", false)) return true;
@@ -342,9 +350,9 @@ void Locator::uncheck(Timeout timeout) const {
 void Locator::wait_for_visible(Timeout timeout) const {
     PageCore& page = *page_;
     wait_for_action(page, "wait for " + describe() + " to be visible", timeout,
-                    [&](Deadline deadline, std::string& seen) {
+                    [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
                         Found found;
-                        if (!find_single(page, steps_, deadline, seen, found, "visible")) return false;
+                        if (!find_single(page, steps_, deadline, settle, seen, found, "visible")) return false;
                         const json& state = found.check;
                         if (state.value("state", "") == "ok") return true;
                         seen = state.value("state", "not visible");
@@ -356,9 +364,9 @@ namespace {
 
 json read_element(PageCore& page, const std::vector<Step>& steps, const std::string& what, Timeout timeout) {
     json out;
-    wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
+    wait_for_action(page, what, timeout, [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
         Found found;
-        if (!find_single(page, steps, deadline, seen, found, "read")) return false;
+        if (!find_single(page, steps, deadline, settle, seen, found, "read")) return false;
         out = found.check;
         return out.value("state", "") == "ok";
     });
