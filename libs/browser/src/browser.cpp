@@ -37,6 +37,8 @@ void BrowserCore::close() {
     if (connection) connection->close_sending();
     if (process && (kill_at_once || close_taken || !process->wait_for_exit(CLOSE_TIMEOUT))) {
         process->kill();
+        // Killed processes run no more code; their teardown and the removal overlap.
+        if (profile) profile->remove_what_is_free();
         process->wait_for_exit(CLOSE_TIMEOUT);
     }
     if (connection) connection->join_reader();
@@ -163,14 +165,9 @@ void Context::close() {
         pages.swap(core_->pages);
     }
     Connection& connection = *core_->browser->connection;
-    if (!connection.closed()) {
-        try {
-            connection.call("Target.disposeBrowserContext", {{"browserContextId", core_->id}}, "",
-                            Clock::now() + CLOSE_TIMEOUT);
-        } catch (const Error&) {
-            // A browser that has gone has no contexts left either.
-        }
-    }
+    // Not waited for: the browser takes calls in order, so every later one finds the
+    // context gone, and a browser that is closed next ends with it anyway.
+    connection.send("Target.disposeBrowserContext", {{"browserContextId", core_->id}}, "");
     std::lock_guard lock(connection.state_mutex());
     for (auto& weak : pages)
         if (auto page = weak.lock()) page->mark_closed("context has closed");

@@ -75,6 +75,12 @@ ProfileFolder::ProfileFolder() {
 
 ProfileFolder::~ProfileFolder() { remove(); }
 
+void ProfileFolder::remove_what_is_free() {
+    if (path_.empty()) return;
+    std::error_code ignored;  // what is held now goes in remove()
+    std::filesystem::remove_all(path_, ignored);
+}
+
 bool ProfileFolder::remove() {
     if (path_.empty()) return true;
     auto deadline = std::chrono::steady_clock::now() + PROFILE_REMOVE_PATIENCE;

@@ -19,6 +19,9 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // True when the folder is gone.
     bool remove();
+    // One pass of removal, without waiting for files that are still held: the most of it
+    // can go while the browser's processes are still being torn down.
+    void remove_what_is_free();
 
 private:
     std::filesystem::path path_;
