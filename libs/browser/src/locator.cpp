@@ -279,7 +279,8 @@ int Locator::count() const {
 
 void Locator::click(Timeout timeout) const {
     PageCore& page = *page_;
-    wait_for_action(page, "click on " + describe(), timeout, [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
+    wait_for_action(page, "click on " + describe(), timeout,
+                    [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
         Found found;
         if (!find_single(page, steps_, deadline, settle, seen, found, "click")) return false;
         const json& ready = found.check;
@@ -297,7 +298,8 @@ void Locator::click(Timeout timeout) const {
 void Locator::fill(const std::string& value, Timeout timeout) const {
     PageCore& page = *page_;
     // The value is a secret as far as we know: it goes only into the browser's input call.
-    wait_for_action(page, "fill " + describe(), timeout, [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
+    wait_for_action(page, "fill " + describe(), timeout,
+                    [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
         Found found;
         if (!find_single(page, steps_, deadline, settle, seen, found, value.empty() ? "clear" : "fill")) return false;
         const json& ready = found.check;
