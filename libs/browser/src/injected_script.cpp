@@ -266,12 +266,14 @@ const char* const ELEMENT_BODY = R"JS(
   // Stable means the same box before and after the next animation frame that moves
   // time on (a busy page may run a frame at the time of the last one): a box that moves
   // or an element that is replaced shows as "not stable", and the action tries again.
-  // Where no such frame comes within a short pause (a busy or hidden page), animations
-  // have not advanced either, so a running one on the element or around it counts as
-  // not stable instead.
+  // An element that a running animation may move (its own, or one around it) needs the
+  // same box over one frame more: an animation that turns round shows one box in two
+  // frames either side of its turn. Where no frame comes within a short pause (a busy or
+  // hidden page), animations have not advanced either, so such an element counts as not
+  // stable instead.
   const timeline = e.ownerDocument.timeline;
-  const timeBefore = timeline ? timeline.currentTime : null;
-  const framed = await new Promise(done => {
+  const nextFrame = () => new Promise(done => {
+    const timeBefore = timeline ? timeline.currentTime : null;
     // Our own timer, not the frame's: a frame whose document goes away runs no more timers.
     const timer = setTimeout(() => done(false), 100);
     const frame = () => {
@@ -281,12 +283,21 @@ const char* const ELEMENT_BODY = R"JS(
     };
     view.requestAnimationFrame(frame);
   });
-  const box = e.getBoundingClientRect();
-  if (box.x !== before.x || box.y !== before.y || box.width !== before.width || box.height !== before.height)
-    return { state: 'not stable' };
-  if (!framed) {
+  const same = (a, b) => a.x === b.x && a.y === b.y && a.width === b.width && a.height === b.height;
+  const animated = () => {
     for (let a = e; a; a = a.parentElement)
-      if (a.getAnimations && a.getAnimations().some(m => m.playState === 'running')) return { state: 'not stable' };
+      if (a.getAnimations && a.getAnimations().some(m => m.playState === 'running')) return true;
+    return false;
+  };
+  let framed = await nextFrame();
+  let box = e.getBoundingClientRect();
+  if (!same(box, before)) return { state: 'not stable' };
+  if (animated()) {
+    if (!framed) return { state: 'not stable' };
+    const last = box;
+    framed = await nextFrame();
+    box = e.getBoundingClientRect();
+    if (!framed || !same(box, last)) return { state: 'not stable' };
   }
   if (box.width <= 0 || box.height <= 0) return { state: 'not visible' };
   const x = box.left + box.width / 2, y = box.top + box.height / 2;
