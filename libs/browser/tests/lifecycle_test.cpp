@@ -129,40 +129,35 @@ TEST(Lifecycle, BrowserThatDiesFailsTheWaitingActionAndLaterOnesAtOnce) {
 }
 
 TEST(Lifecycle, PageClosedWhileAnActionWaitsFailsItAtOnce) {
-    // Closed from another thread, the way a user closes the window under a waiting step.
-    TestSite site;
-    site.page("/", html("<p>x</p>"));
-    Session s;
-    s.page.navigate(site.url("/"));
-    std::thread closer([page = s.page]() mutable {
-        std::this_thread::sleep_for(300ms);
-        page.close();
-    });
-    auto start = std::chrono::steady_clock::now();
-    std::string error = error_of([&] { s.page.get_by_role(Role::link, "로그아웃").click(20000ms); });
-    closer.join();
-    EXPECT_TRUE(contains(error, "click on link \"로그아웃\" failed (time limit 20000 ms): page has closed")) << error;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-    EXPECT_TRUE(contains(error_of([&] { s.page.wait_for_timeout(10ms), s.page.navigate(site.url("/")); }),
-                         "page has closed"));
-}
-
-TEST(Lifecycle, PageClosedWhileItsRendererHangsInACallFailsTheActionAtOnce) {
-    // The page stops answering (a script that never returns) while the action's call is
-    // on its way; the close must end that call rather than leave it to its time limit.
-    TestSite site;
-    site.page("/", html("<p>x</p><script>setTimeout(() => { for (;;); }, 200);</script>"));
-    Session s;
-    s.page.navigate(site.url("/"));
-    std::thread closer([page = s.page]() mutable {
-        std::this_thread::sleep_for(600ms);
-        page.close();
-    });
-    auto start = std::chrono::steady_clock::now();
-    std::string error = error_of([&] { s.page.get_by_role(Role::link, "로그아웃").click(20000ms); });
-    closer.join();
-    EXPECT_TRUE(contains(error, "click on link \"로그아웃\" failed (time limit 20000 ms): page has closed")) << error;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    // Closed from another thread, the way a user closes the window under a waiting step:
+    // while the action waits, and while the page stops answering (a script that never
+    // returns) with the action's call on its way, which the close must end rather than
+    // leave to its time limit.
+    struct Case { const char* name; std::string body; std::chrono::milliseconds close_after; bool navigate_after; };
+    const Case cases[] = {
+        {"waiting", "<p>x</p>", 300ms, true},
+        {"renderer hangs", "<p>x</p><script>setTimeout(() => { for (;;); }, 200);</script>", 600ms, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSite site;
+        site.page("/", html(c.body));
+        Session s;
+        s.page.navigate(site.url("/"));
+        std::thread closer([page = s.page, after = c.close_after]() mutable {
+            std::this_thread::sleep_for(after);
+            page.close();
+        });
+        auto start = std::chrono::steady_clock::now();
+        std::string error = error_of([&] { s.page.get_by_role(Role::link, "로그아웃").click(20000ms); });
+        closer.join();
+        EXPECT_TRUE(contains(error, "click on link \"로그아웃\" failed (time limit 20000 ms): page has closed")) << error;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        if (c.navigate_after) {
+            EXPECT_TRUE(contains(error_of([&] { s.page.wait_for_timeout(10ms), s.page.navigate(site.url("/")); }),
+                                 "page has closed"));
+        }
+    }
 }
 
 TEST(Lifecycle, ContextsShareNoCookies) {

@@ -160,9 +160,7 @@ TEST_F(Protocol, PassiveConnectionFromAnotherAddressIsRefused) {
     start(RECEIVING);
     Client client(port());
     client.login();
-    auto reply = client.command("EPSV");
-    ASSERT_EQ(229, reply.code);
-    auto p = static_cast<std::uint16_t>(std::stoi(reply.text.substr(reply.text.find("|||") + 3)));
+    auto p = client.epsv_port();
     asio::ip::tcp::socket stranger(client.context());
     stranger.open(asio::ip::tcp::v4());
     stranger.bind({asio::ip::make_address("127.0.0.2"), 0});
@@ -351,9 +349,7 @@ TEST_F(Protocol, FolderSwappedForALinkAfterStorWritesNothingOutside) {
     start(RECEIVING);
     Client client(port());
     client.login();
-    auto reply = client.command("EPSV");
-    ASSERT_EQ(229, reply.code);
-    auto p = static_cast<std::uint16_t>(std::stoi(reply.text.substr(reply.text.find("|||") + 3)));
+    auto p = client.epsv_port();
     ASSERT_EQ(150, client.command("STOR sub/planted.txt").code);
     std::string outside_before = snapshot(outside);
     fs::rename(home / "sub", home / "sub-before");

@@ -108,6 +108,12 @@ tcp::socket Client::open_passive(int receive_buffer) {
     return data;
 }
 
+std::uint16_t Client::epsv_port() {
+    Reply r = command("EPSV");
+    if (r.code != 229) throw std::runtime_error("test client: EPSV failed: " + r.text);
+    return static_cast<std::uint16_t>(std::stoi(r.text.substr(r.text.find("|||") + 3)));
+}
+
 Reply Client::upload(const std::string& verb_and_name, const std::string& data) {
     tcp::socket channel = open_passive();
     Reply opening = command(verb_and_name);

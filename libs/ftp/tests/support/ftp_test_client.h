@@ -41,6 +41,8 @@ public:
     // A receive buffer size, when given, is set before connecting: a small one keeps the
     // server's sending side full while the test does not read.
     asio::ip::tcp::socket open_passive(int receive_buffer = 0);
+    // Sends EPSV and returns the port of its 229 reply; throws on any other reply.
+    std::uint16_t epsv_port();
 
     asio::io_context& context() { return io; }
     // The control connection itself (for tests that break it).
