@@ -20,14 +20,25 @@ constexpr int WHITE_ICON_SIZE = 64;
 constexpr int BUS_CALL_LIMIT_MS = 1000;
 constexpr auto STOP_LIMIT = std::chrono::seconds(2);
 
-// A StatusNotifier host (the watcher on the session bus) shows AppIndicators.
-bool status_notifier_host_exists() {
+// The AppIndicator library asks for the session bus and watches the tray host's name at
+// the same time; when the host's answer comes first (a loaded machine, at logon), it
+// builds its link to the host on a bus it does not have yet and never registers. An
+// indicator still unregistered this long after it was made, with a host on the bus, is
+// made again, a few times at most.
+constexpr unsigned REGISTRATION_CHECK_MS = 500;
+constexpr int CHECKS_BEFORE_REMAKE = 6;
+constexpr int MOST_REMAKES = 3;
+
+GDBusConnection* session_bus() {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return false;
-    }
+    g_clear_error(&error);
+    return bus;
+}
+
+// A StatusNotifier host (the watcher on the session bus) shows AppIndicators.
+bool status_notifier_host_on(GDBusConnection* bus) {
+    GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
         g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
@@ -40,6 +51,13 @@ bool status_notifier_host_exists() {
         g_variant_unref(reply);
     }
     g_clear_error(&error);
+    return owned;
+}
+
+bool status_notifier_host_exists() {
+    GDBusConnection* bus = session_bus();
+    if (!bus) return false;
+    bool owned = status_notifier_host_on(bus);
     g_object_unref(bus);
     return owned;
 }
@@ -100,13 +118,11 @@ public:
         }
         gtk_widget_show_all(menu);
 
-        indicator = app_indicator_new(this->options.identifier.c_str(), ICON_NAME,
-                                      APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-        app_indicator_set_icon_theme_path(indicator, image_folder.c_str());
-        app_indicator_set_icon_full(indicator, ICON_NAME, this->options.title.c_str());
-        app_indicator_set_title(indicator, this->options.title.c_str());
-        app_indicator_set_menu(indicator, GTK_MENU(menu));
-        app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+        // Held for the icon's life, so the indicator (and any remade one) finds the bus
+        // ready rather than waiting for a new connection.
+        bus = session_bus();
+        make_indicator();
+        if (bus) registration_check = g_timeout_add(REGISTRATION_CHECK_MS, &GtkTrayIcon::check_registration, this);
     }
 
     ~GtkTrayIcon() override { stop(); }
@@ -139,6 +155,46 @@ public:
 private:
     static constexpr const char* ICON_NAME = "tray-icon";
 
+    void make_indicator() {
+        indicator = app_indicator_new(options.identifier.c_str(), ICON_NAME, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+        app_indicator_set_icon_theme_path(indicator, image_folder.c_str());
+        app_indicator_set_icon_full(indicator, ICON_NAME, options.title.c_str());
+        app_indicator_set_title(indicator, options.title.c_str());
+        app_indicator_set_menu(indicator, GTK_MENU(menu));
+        app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    }
+
+    bool indicator_registered() const {
+        gboolean connected = FALSE;
+        g_object_get(indicator, "connected", &connected, nullptr);
+        return connected;
+    }
+
+    // GUI thread, until the indicator has registered or the remakes are used up.
+    static gboolean check_registration(gpointer self) {
+        auto* icon = static_cast<GtkTrayIcon*>(self);
+        std::lock_guard hold(icon->lock);
+        if (icon->indicator_registered()) {
+            icon->registration_check = 0;
+            return G_SOURCE_REMOVE;
+        }
+        if (++icon->unregistered_checks < CHECKS_BEFORE_REMAKE) return G_SOURCE_CONTINUE;
+        icon->unregistered_checks = 0;
+        // Without a host the indicator shows as a plain status icon, where it belongs.
+        if (!status_notifier_host_on(icon->bus)) return G_SOURCE_CONTINUE;
+        if (icon->remakes == MOST_REMAKES) {
+            icon->registration_check = 0;
+            return G_SOURCE_REMOVE;
+        }
+        ++icon->remakes;
+        // The stuck indicator keeps references for answers that never come; disposing it
+        // frees its objects on the bus for the new one.
+        g_object_run_dispose(G_OBJECT(icon->indicator));
+        g_object_unref(icon->indicator);
+        icon->make_indicator();
+        return G_SOURCE_CONTINUE;
+    }
+
     static void on_item_activated(GtkMenuItem* item, gpointer self) {
         auto* icon = static_cast<GtkTrayIcon*>(self);
         auto index = GPOINTER_TO_SIZE(g_object_get_data(G_OBJECT(item), "tray-item-index"));
@@ -155,11 +211,15 @@ private:
 
     // With the indicator object gone its bus object is withdrawn, and the host drops it.
     void remove_on_gui_thread() {
+        if (registration_check) g_source_remove(registration_check);
+        registration_check = 0;
         app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(indicator);
         indicator = nullptr;
         g_object_unref(menu);
         menu = nullptr;
+        if (bus) g_object_unref(bus);
+        bus = nullptr;
         remove_image_folder();
         is_stopped = true;
     }
@@ -173,6 +233,10 @@ private:
     std::filesystem::path image_folder;
     GtkWidget* menu = nullptr;
     AppIndicator* indicator = nullptr;
+    GDBusConnection* bus = nullptr;
+    guint registration_check = 0;
+    int unregistered_checks = 0;
+    int remakes = 0;
     mutable std::mutex lock;
     std::condition_variable done;
     bool is_stopped = false;

@@ -80,6 +80,8 @@ void StandInWatcher::serve() {
             this, nullptr);
         g_main_loop_run(own_loop);
         g_dbus_node_info_unref(node);
+        // Closed here, so the watcher's name is free again when the stand-in is gone.
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
         g_object_unref(bus);
     }
     {

@@ -1,8 +1,8 @@
 // The real AppIndicator icon, seen from the tray host's side: a stand-in
 // StatusNotifierWatcher on the session bus takes the icon's registration, and the test
 // reads the item and its menu over D-Bus and clicks the items as a desktop shell would.
-// Needs a display and a private session bus (the test is registered under xvfb-run and
-// dbus-run-session); it skips where either is missing.
+// Needs a display and a private session bus (the test is registered under
+// dbus-run-session on a private display); it skips where either is missing.
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "late_session_bus.h"
 #include "tray/tray_icon.h"
 #include "tray_host_standin.h"
 
@@ -63,8 +64,8 @@ TEST_F(NativeTrayIcon, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem) {
     StandInWatcher watcher;
     ASSERT_TRUE(watcher.running()) << "the stand-in tray host could not take the watcher's name";
     auto icon = tray::make_native_tray_icon(options());
-    ASSERT_TRUE(turn_until([&] { return !watcher.items().empty(); }, 5s)) << "the icon never registered";
-    RegisteredItem item = watcher.items().front();
+    ASSERT_TRUE(turn_until([&] { return !watcher.items().empty(); }, 15s)) << "the icon never registered";
+    RegisteredItem item = watcher.items().back();
 
     GVariant* values = item_properties(item);
     ASSERT_NE(nullptr, values);
@@ -113,6 +114,24 @@ TEST_F(NativeTrayIcon, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem) {
         g_variant_unref(status);
     }
     EXPECT_FALSE(g_file_test(theme_path.c_str(), G_FILE_TEST_EXISTS)) << "its image folder is removed";
+}
+
+// On a loaded machine the indicator may see the tray host before it has the session
+// bus; the icon must still reach the tray, whole.
+TEST_F(NativeTrayIcon, AnIndicatorThatGetsTheBusLateStillReachesTheHost) {
+    StandInWatcher watcher;
+    ASSERT_TRUE(watcher.running()) << "the stand-in tray host could not take the watcher's name";
+    late_session_bus::hold_back_next_indicator_request(500ms);
+    auto icon = tray::make_native_tray_icon(options());
+    ASSERT_TRUE(turn_until([&] { return !watcher.items().empty(); }, 15s)) << "the icon never registered";
+    RegisteredItem item = watcher.items().back();
+    GVariant* values = item_properties(item);
+    ASSERT_NE(nullptr, values);
+    EXPECT_EQ("Active", text_property(values, "Status"));
+    std::string menu_path = text_property(values, "Menu");
+    g_variant_unref(values);
+    EXPECT_EQ(2u, menu_items(item, menu_path).size());
+    icon->stop();
 }
 
 }  // namespace
