@@ -145,8 +145,9 @@ GVariant* call_while_turning(const std::string& bus_name, const std::string& pat
         g_variant_unref(g_variant_ref_sink(parameters));
         return nullptr;
     }
+    // A loaded machine may take seconds to answer; the tests' own limits are the tighter ones.
     g_dbus_connection_call(
-        bus, bus_name.c_str(), path.c_str(), interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000,
+        bus, bus_name.c_str(), path.c_str(), interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000,
         nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* out = static_cast<Outcome*>(data);
@@ -213,9 +214,19 @@ std::vector<ShownItem> menu_items(const RegisteredItem& item, const std::string&
     return items;
 }
 
-bool click(const RegisteredItem& item, const std::string& menu_path, int id) {
+std::vector<ShownItem> served_menu_items(const RegisteredItem& item, const std::string& menu_path,
+                                         std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        auto items = menu_items(item, menu_path);
+        if (!items.empty() || std::chrono::steady_clock::now() > deadline) return items;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+bool click(const RegisteredItem& item, const std::string& menu_path, int id, std::string* failure) {
     GVariant* done = call_while_turning(item.bus_name, menu_path, "com.canonical.dbusmenu", "Event",
-                                        g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+                                        g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), failure);
     if (!done) return false;
     g_variant_unref(done);
     return true;

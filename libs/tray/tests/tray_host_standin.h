@@ -66,11 +66,16 @@ struct ShownItem {
     bool plain;
 };
 std::vector<ShownItem> menu_items(const RegisteredItem& item, const std::string& menu_path);
+// The same once the menu is served: an icon may register before its menu is on the bus
+// (each goes through a bus request of its own), as a host sees on a loaded machine.
+// Empty when nothing is served within the limit.
+std::vector<ShownItem> served_menu_items(const RegisteredItem& item, const std::string& menu_path,
+                                         std::chrono::milliseconds limit);
 
 // The item's properties of org.kde.StatusNotifierItem as an a{sv}, or null.
 GVariant* item_properties(const RegisteredItem& item);
 
-// Clicks the menu entry as a shell does; false when the call fails.
-bool click(const RegisteredItem& item, const std::string& menu_path, int id);
+// Clicks the menu entry as a shell does; false (and why in failure) when the call fails.
+bool click(const RegisteredItem& item, const std::string& menu_path, int id, std::string* failure = nullptr);
 
 }  // namespace tray_host

@@ -16,6 +16,8 @@ using namespace tray_host;
 
 namespace {
 
+constexpr auto MENU_LIMIT = std::chrono::seconds(5);
+
 // The icon's menu path, or empty when the icon is not (or no more) on the bus.
 std::string menu_path_of(const RegisteredItem& item, std::string* status = nullptr) {
     GVariant* values = item_properties(item);
@@ -61,7 +63,7 @@ int main() {
             std::string path = menu_path_of(item);
             std::string shown;
             bool all_plain = !path.empty();
-            for (const auto& entry : path.empty() ? std::vector<ShownItem>{} : menu_items(item, path)) {
+            for (const auto& entry : path.empty() ? std::vector<ShownItem>{} : served_menu_items(item, path, MENU_LIMIT)) {
                 shown += (shown.empty() ? "" : "|") + entry.label;
                 all_plain = all_plain && entry.plain;
             }
@@ -71,10 +73,11 @@ int main() {
             std::string label = line.substr(6);
             std::string path = menu_path_of(item);
             int id = -1;
-            for (const auto& entry : path.empty() ? std::vector<ShownItem>{} : menu_items(item, path))
+            for (const auto& entry : path.empty() ? std::vector<ShownItem>{} : served_menu_items(item, path, MENU_LIMIT))
                 if (entry.label == label) id = entry.id;
+            std::string failure;
             if (id < 0) std::cout << "click-error no entry " << label << std::endl;
-            else if (!click(item, path, id)) std::cout << "click-error the call failed" << std::endl;
+            else if (!click(item, path, id, &failure)) std::cout << "click-error the call failed: " << failure << std::endl;
             else std::cout << "clicked " << label << std::endl;
         } else {
             std::cout << "error unknown command " << line << std::endl;

@@ -79,7 +79,7 @@ TEST_F(NativeTrayIcon, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem) {
     std::string menu_path = text_property(values, "Menu");
     g_variant_unref(values);
 
-    auto items = menu_items(item, menu_path);
+    auto items = served_menu_items(item, menu_path, 10s);
     ASSERT_EQ(2u, items.size());
     EXPECT_EQ("열기", items[0].label);
     EXPECT_EQ("종료", items[1].label);
@@ -130,7 +130,7 @@ TEST_F(NativeTrayIcon, AnIndicatorThatGetsTheBusLateStillReachesTheHost) {
     EXPECT_EQ("Active", text_property(values, "Status"));
     std::string menu_path = text_property(values, "Menu");
     g_variant_unref(values);
-    EXPECT_EQ(2u, menu_items(item, menu_path).size());
+    EXPECT_EQ(2u, served_menu_items(item, menu_path, 10s).size());
     icon->stop();
 }
 

@@ -28,7 +28,7 @@ TEST_F(AppTest, AddAgainstTheSimulatedDeviceShowsTheVisitAndTheDeviceScansIntoTh
 
     auto lines = pumped_log_lines();
     auto expected = success_lines("추가", entry_name);
-    ASSERT_GE(lines.size(), 2 + expected.size());
+    ASSERT_GE(lines.size(), 2 + expected.size()) << testing::PrintToString(lines);
     EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + port_text, lines[0]);
     EXPECT_EQ(expected, std::vector<std::string>(lines.end() - static_cast<long>(expected.size()), lines.end()));
     for (const auto& line : lines) EXPECT_EQ(std::string::npos, line.find(ADMIN_PASSWORD)) << line;
