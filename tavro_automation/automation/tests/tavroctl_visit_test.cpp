@@ -62,7 +62,7 @@ TEST_F(TavroctlVisit, SuccessfulVisitPrintsItsLinesAndExitsZero) {
         EXPECT_EQ(result.error_output.find(secret), std::string::npos);
     }
     EXPECT_EQ(temporary.leftovers(), std::vector<std::string>{});
-    EXPECT_EQ(temporary.processes_using(), std::vector<std::string>{});
+    EXPECT_EQ(temporary.processes_left(), std::vector<std::string>{});
 }
 
 // A visit killed outright cannot remove its browser's profile; the next one does, and

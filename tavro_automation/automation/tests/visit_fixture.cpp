@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "automation/automate.h"
 
@@ -95,6 +96,18 @@ std::vector<std::string> PrivateTemporaryFolder::processes_using() const {
     return found;
 }
 
+std::vector<std::string> PrivateTemporaryFolder::processes_left() const {
+    // A killed process stays listed until the kernel has taken it down, which on a
+    // loaded machine is not at once; one that is still there after this was not killed.
+    auto started = std::chrono::steady_clock::now();
+    auto found = processes_using();
+    while (!found.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        found = processes_using();
+    }
+    return found;
+}
+
 void PrivateTemporaryFolder::kill_browser() const {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
@@ -145,7 +158,7 @@ std::vector<std::string> run_visit(const RunValues& values, const LineHook& on_l
         if (on_line) on_line(line, temporary);
     }, options);
     EXPECT_EQ(temporary.leftovers(), std::vector<std::string>{}) << "profile folder left behind";
-    EXPECT_EQ(temporary.processes_using(), std::vector<std::string>{}) << "browser process left running";
+    EXPECT_EQ(temporary.processes_left(), std::vector<std::string>{}) << "browser process left running";
     return lines;
 }
 

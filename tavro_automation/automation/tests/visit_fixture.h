@@ -41,6 +41,8 @@ public:
     std::vector<std::string> leftovers() const;
     // Command lines of running processes that name the folder (a browser not ended).
     std::vector<std::string> processes_using() const;
+    // The same once killed processes have had a while to go.
+    std::vector<std::string> processes_left() const;
     // Ids of those processes.
     std::vector<int> process_ids_using() const;
     // Ends the browser as a user closing its window would: its main process goes away.

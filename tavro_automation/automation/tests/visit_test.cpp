@@ -291,13 +291,15 @@ TEST(Visit, BrowserProcessesInheritNeitherPasswordVariable) {
     ::setenv("TAVRO_LOGIN_PASSWORD", values.login_password.c_str(), 1);
     ::setenv("TAVRO_FTP_PASSWORD", values.ftp_password.c_str(), 1);
     int browser_processes = 0;
+    std::vector<std::string> seen;
 
     const Lines lines = run_visit(values, [&](const std::string& line, const PrivateTemporaryFolder& temporary) {
         if (line != "로그인 완료") return;
+        seen = temporary.processes_using();
         for (const int pid : temporary.process_ids_using()) {
             std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
             const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (environment.empty()) continue;  // gone in between
+            if (environment.empty()) continue;  // gone in between, or not ours to read
             ++browser_processes;
             for (const std::string& secret : {values.login_password, values.ftp_password})
                 EXPECT_EQ(environment.find(secret), std::string::npos) << "process " << pid;
@@ -307,7 +309,8 @@ TEST(Visit, BrowserProcessesInheritNeitherPasswordVariable) {
     ::unsetenv("TAVRO_FTP_PASSWORD");
 
     EXPECT_EQ(lines, success_lines("추가", "스캔PC"));
-    EXPECT_GT(browser_processes, 1) << "the browser and its helpers were not seen";
+    EXPECT_GT(browser_processes, 1) << "the browser and its helpers were not seen; running then: "
+                                    << testing::PrintToString(seen);
 }
 
 // Chromium puts a socket below its temporary folder, whose path may not pass 107 bytes.
