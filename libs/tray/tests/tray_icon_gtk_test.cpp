@@ -60,9 +60,22 @@ TEST_F(NativeTrayIcon, WithoutATrayHostThereIsNoIcon) {
     EXPECT_THROW(tray::make_native_tray_icon(options()), tray::TrayUnavailable);
 }
 
-TEST_F(NativeTrayIcon, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem) {
+// How soon the indicator gets the session bus. On a loaded machine it may see the tray
+// host before it has the bus; the icon must still reach the tray, whole.
+struct BusCase {
+    const char* name;
+    std::chrono::milliseconds indicator_bus_delay;
+};
+
+void PrintTo(const BusCase& c, std::ostream* out) { *out << c.name; }
+
+class NativeTrayIconOnABus : public NativeTrayIcon, public testing::WithParamInterface<BusCase> {};
+
+TEST_P(NativeTrayIconOnABus, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem) {
     StandInWatcher watcher;
     ASSERT_TRUE(watcher.running()) << "the stand-in tray host could not take the watcher's name";
+    if (GetParam().indicator_bus_delay > 0ms)
+        late_session_bus::hold_back_next_indicator_request(GetParam().indicator_bus_delay);
     auto icon = tray::make_native_tray_icon(options());
     ASSERT_TRUE(turn_until([&] { return !watcher.items().empty(); }, 15s)) << "the icon never registered";
     RegisteredItem item = watcher.items().back();
@@ -116,22 +129,8 @@ TEST_F(NativeTrayIcon, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem) {
     EXPECT_FALSE(g_file_test(theme_path.c_str(), G_FILE_TEST_EXISTS)) << "its image folder is removed";
 }
 
-// On a loaded machine the indicator may see the tray host before it has the session
-// bus; the icon must still reach the tray, whole.
-TEST_F(NativeTrayIcon, AnIndicatorThatGetsTheBusLateStillReachesTheHost) {
-    StandInWatcher watcher;
-    ASSERT_TRUE(watcher.running()) << "the stand-in tray host could not take the watcher's name";
-    late_session_bus::hold_back_next_indicator_request(500ms);
-    auto icon = tray::make_native_tray_icon(options());
-    ASSERT_TRUE(turn_until([&] { return !watcher.items().empty(); }, 15s)) << "the icon never registered";
-    RegisteredItem item = watcher.items().back();
-    GVariant* values = item_properties(item);
-    ASSERT_NE(nullptr, values);
-    EXPECT_EQ("Active", text_property(values, "Status"));
-    std::string menu_path = text_property(values, "Menu");
-    g_variant_unref(values);
-    EXPECT_EQ(2u, served_menu_items(item, menu_path, 10s).size());
-    icon->stop();
-}
+INSTANTIATE_TEST_SUITE_P(Indicators, NativeTrayIconOnABus,
+                         testing::Values(BusCase{"BusAtOnce", 0ms}, BusCase{"BusAfterTheHost", 500ms}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
