@@ -8,6 +8,7 @@
 #include <string>
 
 #include "installation_folder.h"
+#include "testing/unique_temporary_path.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using uninstaller::is_installation_folder;
 class InstallationFolder : public testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / "tavro-guard-test";
+        root = testing_support::unique_temporary_path("tavro-guard-test");
         fs::remove_all(root);
         install = root / "Program Files" / "Tavro";
         fs::create_directories(install);

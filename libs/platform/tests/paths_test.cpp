@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
+#include "testing/unique_temporary_path.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string read_all(const fs::path& p) {
 }
 
 TEST(Paths, ReplacesAFileInOneStepAndLeavesNoTemporary) {
-    auto folder = fs::temp_directory_path() / "tavro-atomic-test";
+    auto folder = testing_support::unique_temporary_path("tavro-atomic-test");
     fs::remove_all(folder);
     fs::create_directories(folder);
     auto file = folder / platform::utf8_to_path("설정.json");

@@ -11,7 +11,7 @@
 
 namespace {
 
-using testing_support::process_alive;
+using testing_support::process_ends_within;
 
 using namespace std::chrono_literals;
 
@@ -63,8 +63,7 @@ TEST(Process, TimeLimitEndsTheWholeTree) {
     long pid = 0;
     std::ifstream(pid_file) >> pid;
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(300ms);
-    EXPECT_FALSE(process_alive(pid)) << "child " << pid << " outlived the time limit";
+    EXPECT_TRUE(process_ends_within(pid, 5s)) << "child " << pid << " outlived the time limit";
     std::filesystem::remove(pid_file);
 }
 

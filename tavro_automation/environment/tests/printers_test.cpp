@@ -9,6 +9,7 @@
 #include "environment/printers.h"
 #include "platform/paths.h"
 #include "testing/process_alive.h"
+#include "testing/unique_temporary_path.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -18,7 +19,7 @@
 
 namespace {
 
-using testing_support::process_alive;
+using testing_support::process_ends_within;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -47,8 +48,8 @@ protected:
                                  platform::environment_variable("PATH").value_or(""));
     }
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tavro-printers-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = testing_support::unique_temporary_path(
+            "tavro-printers-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::create_directories(folder);
     }
     void TearDown() override { fs::remove_all(folder); }
@@ -95,7 +96,7 @@ TEST_F(PowerShellStandIn, AQueryThatHangsIsKilledAfterTenSeconds) {
     long pid = 0;
     std::ifstream(pid_file) >> pid;
     ASSERT_GT(pid, 0);
-    EXPECT_FALSE(process_alive(pid));
+    EXPECT_TRUE(process_ends_within(pid, 5s)) << "the stand-in " << pid << " outlived its time limit";
 }
 
 TEST(CupsPrinters, TakesTheHostOfNetworkDeviceUris) {

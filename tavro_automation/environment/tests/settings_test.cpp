@@ -6,6 +6,7 @@
 
 #include "environment/settings.h"
 #include "platform/paths.h"
+#include "testing/unique_temporary_path.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ void write_bytes(const fs::path& p, std::string_view bytes) {
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tavro-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder = testing_support::unique_temporary_path(
+            "tavro-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         file = folder / "Tavro" / "tavro_settings.json";
     }
