@@ -47,6 +47,15 @@ RunValues run_values(const SimulatedDevice& device, const std::string& operation
     return values;
 }
 
+std::string process_file(const fs::path& file) {
+    try {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return {};  // the process ended while being read
+    }
+}
+
 PrivateTemporaryFolder::PrivateTemporaryFolder(std::size_t length) {
     static std::atomic<int> counter{0};
     folder = fs::temp_directory_path() /
@@ -85,8 +94,7 @@ std::vector<std::string> PrivateTemporaryFolder::processes_using() const {
     std::vector<std::string> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string command_line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string command_line = process_file(entry.path() / "cmdline");
         if (command_line.find(folder.string()) != std::string::npos) {
             for (char& c : command_line)
                 if (c == '\0') c = ' ';
@@ -111,8 +119,7 @@ std::vector<std::string> PrivateTemporaryFolder::processes_left() const {
 void PrivateTemporaryFolder::kill_browser() const {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string command_line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string command_line = process_file(entry.path() / "cmdline");
         // The main process is the one that talks over the pipe; its helpers have --type=.
         if (command_line.find(folder.string()) != std::string::npos &&
             command_line.find("--remote-debugging-pipe") != std::string::npos &&
@@ -128,8 +135,7 @@ std::vector<std::string> command_lines_holding(const std::vector<std::string>& t
     std::vector<std::string> found;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string command_line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string command_line = process_file(entry.path() / "cmdline");
         for (const auto& text : texts)
             if (!text.empty() && command_line.find(text) != std::string::npos)
                 found.push_back(entry.path().filename().string());

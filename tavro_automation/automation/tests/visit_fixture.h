@@ -31,6 +31,9 @@ RunValues run_values(const SimulatedDevice& device, const std::string& operation
 
 // A private temporary folder that the browser's profile goes into (TMPDIR) while it
 // lives; restores TMPDIR and removes the folder when it goes.
+// A file of /proc/<pid>/; empty when the process has gone, even while it is read.
+std::string process_file(const std::filesystem::path& file);
+
 class PrivateTemporaryFolder {
 public:
     // length: the folder's path is made at least this long (0: as short as it comes).

@@ -297,8 +297,7 @@ TEST(Visit, BrowserProcessesInheritNeitherPasswordVariable) {
         if (line != "로그인 완료") return;
         seen = temporary.processes_using();
         for (const int pid : temporary.process_ids_using()) {
-            std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-            const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const std::string environment = process_file("/proc/" + std::to_string(pid) + "/environ");
             if (environment.empty()) continue;  // gone in between, or not ours to read
             ++browser_processes;
             for (const std::string& secret : {values.login_password, values.ftp_password})
