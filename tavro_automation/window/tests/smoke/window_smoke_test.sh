@@ -23,6 +23,17 @@ here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$artifacts"
 mkdir -p "$artifacts/home"
 started=()
+
+# The accessibility bus puts its socket in the runtime folder (else in ~/.cache), one
+# path for every session of the user: runs side by side would take each other's. This
+# session's bus, started when first asked for, gets a folder of the run's own (short, as
+# a socket's path must be).
+runtime=
+if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-update-activation-environment >/dev/null; then
+    runtime=$(mktemp -d /tmp/tavro-smoke-runtime.XXXXXX)
+    export XDG_RUNTIME_DIR="$runtime"
+    dbus-update-activation-environment XDG_RUNTIME_DIR
+fi
 app_pid=
 
 fail() {
@@ -36,6 +47,7 @@ cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
     if [ "$mode" = wine ]; then WINEPREFIX="$artifacts/wineprefix" wineserver -k 2>/dev/null; fi
     for ((i = ${#started[@]} - 1; i >= 0; i--)); do kill "${started[i]}" 2>/dev/null; done
+    [ -n "$runtime" ] && rm -rf "$runtime"
 }
 trap cleanup EXIT
 
