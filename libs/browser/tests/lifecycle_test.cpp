@@ -204,18 +204,19 @@ TEST(Lifecycle, NothingIsLeftRunningOrOnDiskAfterCloseKillOrFailedStart) {
 
 TEST(Lifecycle, VisibleWindowUnderAPrivateXServer) {
     if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    // A display number nobody uses: no lock file and no socket.
-    int display = 90 + ::getpid() % 400;
-    while (std::filesystem::exists("/tmp/.X" + std::to_string(display) + "-lock") ||
-           std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(display)))
-        ++display;
-    std::string name = ":" + std::to_string(display);
+    // Xvfb takes a free display number itself and writes it to the pipe: a number picked
+    // here could be taken by another X server starting at the same moment.
+    int number_pipe[2];
+    ASSERT_EQ(0, ::pipe(number_pipe));
     pid_t xvfb = ::fork();
     if (xvfb == 0) {
-        ::execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
+        ::close(number_pipe[0]);
+        const std::string fd = std::to_string(number_pipe[1]);
+        ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "1280x800x24",
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    ::close(number_pipe[1]);
     ASSERT_GT(xvfb, 0);
     struct EndXvfb {
         pid_t pid;
@@ -224,9 +225,12 @@ TEST(Lifecycle, VisibleWindowUnderAPrivateXServer) {
             ::waitpid(pid, nullptr, 0);
         }
     } end_xvfb{xvfb};
-    auto socket = "/tmp/.X11-unix/X" + std::to_string(display);
-    for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(std::filesystem::exists(socket)) << "Xvfb did not start on " << name;
+    std::string number;
+    char c;
+    while (::read(number_pipe[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(number_pipe[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not report its display";
+    const std::string name = ":" + number;
 
     std::string old_display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     ::setenv("DISPLAY", name.c_str(), 1);
