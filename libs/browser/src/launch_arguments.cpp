@@ -34,6 +34,10 @@ std::vector<std::string> launch_arguments(const LaunchOptions& options, const st
         "--disable-background-timer-throttling",
         "--disable-backgrounding-occluded-windows",
         "--disable-renderer-backgrounding",
+        // A page that has not painted yet (a new window on a busy PC) drops every input
+        // event but mouse moves, and still answers each as delivered: the click would be
+        // lost without a trace. Each action has found its element ready before it acts.
+        "--allow-pre-commit-input",
     };
     if (options.headless) {
         args.push_back("--headless");
