@@ -153,6 +153,11 @@ const char* const LIBRARY = R"JS(
     return unique;
   };
   const descendants = scope => [...scope.querySelectorAll('*')];
+  const parsed = d => {
+    if (d.readyState === 'loading') return false;
+    const entry = d.defaultView && d.defaultView.performance.getEntriesByType('navigation')[0];
+    return !entry || d.readyState === 'complete' || entry.domContentLoadedEventEnd > 0;
+  };
 )JS";
 
 const char* const QUERY_BODY = R"JS(
@@ -215,6 +220,10 @@ const char* const ELEMENT_BODY = R"JS(
   }
   if (!visible(e)) return { state: 'not visible' };
   if (action === 'visible') return { state: 'ok' };
+  // A document that is still being parsed may not have run its scripts yet: a click
+  // there finds no handler and does nothing, a value typed may be reset. Its elements
+  // are ready once its DOMContentLoaded handlers have run.
+  if (!parsed(e.ownerDocument)) return { state: 'the page is still loading' };
   const disabled = e.matches(':disabled') || !!e.closest('[aria-disabled="true"]');
   if (action === 'fill' || action === 'clear' || action === 'set-value') {
     if (disabled) return { state: 'not enabled' };
@@ -324,7 +333,7 @@ const char* const FRAME_OFFSET = R"JS(
 // are entered directly; at one it cannot reach, it stops and holds the frame element.
 // The element found last is held too, for a follow-up call on it. When the element is
 // not there or not ready yet, it tries again on every change of the documents passed
-// (and when one of them is left), up to settle milliseconds, so that an element that
+// (when one of them is left or has been parsed too), up to settle milliseconds, so that an element that
 // turns up is acted on at once rather than at the next poll.
 const char* const FIND_BODY = R"JS(
   const attempt = async documents => {
@@ -354,15 +363,19 @@ const char* const FIND_BODY = R"JS(
     const views = documents.map(d => d.defaultView).filter(Boolean);
     let timer = 0;
     const observer = new MutationObserver(() => finish());
+    // After the handlers of DOMContentLoaded, which a page may use to set up its own.
+    const afterLoaded = () => setTimeout(finish, 0);
     const finish = () => {
       observer.disconnect();
       clearTimeout(timer);
       for (const v of views) v.removeEventListener('pagehide', finish, true);
+      for (const d of documents) d.removeEventListener('DOMContentLoaded', afterLoaded);
       done();
     };
     for (const d of documents)
       observer.observe(d, { subtree: true, childList: true, attributes: true, characterData: true });
     for (const v of views) v.addEventListener('pagehide', finish, true);
+    for (const d of documents) d.addEventListener('DOMContentLoaded', afterLoaded);
     timer = setTimeout(finish, ms);
   });
   const until = performance.now() + (settle || 0);

@@ -67,6 +67,25 @@ INSTANTIATE_TEST_SUITE_P(
                     "window.moving = false", "not stable"}),
     [](const testing::TestParamInfo<Unclickable>& info) { return std::string(info.param.name); });
 
+// The page's script that makes its button work comes after the button, and the parser
+// reaches it only once the script before it has arrived: a busy PC or a slow device
+// shows the button that long before it does anything.
+TEST(Actions, ActionsWaitUntilThePageHasRunItsScripts) {
+    TestSite site;
+    site.page("/", html("<a href='/wizard'>사용자 추가</a>"));
+    site.page("/late.js", "window.late = true;");
+    site.page("/wizard", html("<button id=next>다음으로 이동</button><input id=entry>"
+                              "<script src='/late.js?delay=1000'></script><script>"
+                              "next.addEventListener('click', () => document.title = 'next ' + entry.value);"
+                              "entry.value = '';</script>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    s.page.get_by_role(Role::link, "사용자 추가").click();
+    s.page.locator("#entry").fill("스캔PC");
+    s.page.get_by_role(Role::button, "다음으로 이동").click();
+    EXPECT_EQ("\"next 스캔PC\"", s.page.evaluate("document.title"));
+}
+
 TEST(Actions, ElementReplacedBetweenActionsIsFoundAgain) {
     TestSite site;
     site.page("/swap", html(R"(<div id="box"><button>다음으로 이동</button></div><script>

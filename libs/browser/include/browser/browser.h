@@ -120,7 +120,9 @@ public:
     int count() const;
 
     // Waits until exactly one element matches and it is visible, stable, enabled and
-    // receives the click at its centre; then clicks it with real mouse events.
+    // receives the click at its centre; then clicks it with real mouse events. Like
+    // fill, check and uncheck, it also waits until the element's page has been parsed
+    // and its DOMContentLoaded handlers have run: before, its scripts may not be set up.
     void click(Timeout timeout = std::nullopt) const;
     // Focuses the field and replaces its whole value (empty text empties it).
     void fill(const std::string& value, Timeout timeout = std::nullopt) const;
