@@ -225,8 +225,15 @@ std::vector<ShownItem> served_menu_items(const RegisteredItem& item, const std::
 }
 
 bool click(const RegisteredItem& item, const std::string& menu_path, int id, std::string* failure) {
+    std::string why;
     GVariant* done = call_while_turning(item.bus_name, menu_path, "com.canonical.dbusmenu", "Event",
-                                        g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), failure);
+                                        g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u), &why);
+    // A program may end on the click ("quit") before its answer goes out; the bus then
+    // answers for it. The click was taken: how the program ended is for the test to see.
+    if (!done && why.find("org.freedesktop.DBus.Error.NoReply") != std::string::npos &&
+        why.find("disconnected") != std::string::npos)
+        return true;
+    if (!done && failure) *failure = why;
     if (!done) return false;
     g_variant_unref(done);
     return true;
