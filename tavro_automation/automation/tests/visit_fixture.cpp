@@ -109,7 +109,7 @@ std::vector<std::string> PrivateTemporaryFolder::processes_left() const {
     // loaded machine is not at once; one that is still there after this was not killed.
     auto started = std::chrono::steady_clock::now();
     auto found = processes_using();
-    while (!found.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
+    while (!found.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         found = processes_using();
     }
