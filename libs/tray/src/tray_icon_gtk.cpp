@@ -170,7 +170,7 @@ private:
         return connected;
     }
 
-    // GUI thread, until the indicator has registered or the remakes are used up.
+    // GUI thread, until the indicator has registered, no host is seen, or the remakes are used up.
     static gboolean check_registration(gpointer self) {
         auto* icon = static_cast<GtkTrayIcon*>(self);
         std::lock_guard hold(icon->lock);
@@ -180,9 +180,9 @@ private:
         }
         if (++icon->unregistered_checks < CHECKS_BEFORE_REMAKE) return G_SOURCE_CONTINUE;
         icon->unregistered_checks = 0;
-        // Without a host the indicator shows as a plain status icon, where it belongs.
-        if (!status_notifier_host_on(icon->bus)) return G_SOURCE_CONTINUE;
-        if (icon->remakes == MOST_REMAKES) {
+        // Without a host the indicator shows as a plain status icon, where it belongs; a
+        // host that comes later finds the indicator with its bus, so nothing is left to check.
+        if (!status_notifier_host_on(icon->bus) || icon->remakes == MOST_REMAKES) {
             icon->registration_check = 0;
             return G_SOURCE_REMOVE;
         }
