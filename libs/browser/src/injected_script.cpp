@@ -337,6 +337,9 @@ const char* const FRAME_OFFSET = R"JS(
 // turns up is acted on at once rather than at the next poll.
 const char* const FIND_BODY = R"JS(
   const attempt = async documents => {
+    // Texts read by an earlier attempt may have changed since.
+    textCaches.text.clear();
+    textCaches.name.clear();
     let root = document, x = 0, y = 0;
     for (let i = 0; i < segments.length; ++i) {
       documents.push(root);

@@ -101,6 +101,32 @@ TEST(Actions, ElementReplacedBetweenActionsIsFoundAgain) {
     EXPECT_EQ("3", s.page.evaluate("n"));
 }
 
+// The mark moves from one row to the other while the action waits for the buttons to be
+// enabled: the row that holds it now is the one acted on, whatever an earlier look saw.
+TEST(Actions, TextThatChangesDuringTheWaitIsReadAfresh) {
+    TestSite site;
+    site.page("/rows", html(R"(<table>
+        <tr><td id=first>선택됨</td><td><button id=a disabled>변경</button></td></tr>
+        <tr><td id=second>대기</td><td><button id=b disabled>변경</button></td></tr></table><script>
+        document.addEventListener('click', e => { if (e.target.localName === 'button') document.title = e.target.id; });
+        setTimeout(() => {
+          first.textContent = '대기';
+          second.textContent = '선택됨';
+          for (const b of document.querySelectorAll('button')) b.disabled = false;
+        }, 300);</script>)"));
+    Session s;
+    const std::vector<std::function<browser::Locator()>> row_buttons = {
+        [&] { return s.page.locator("tr").filter_has_text("선택됨").get_by_role(Role::button); },
+        [&] { return s.page.get_by_text("선택됨", true).closest("tr").locator("button"); },
+    };
+    for (const auto& button : row_buttons) {
+        s.page.navigate(site.url("/rows"));
+        SCOPED_TRACE(button().describe());
+        button().click();
+        EXPECT_EQ("\"b\"", s.page.evaluate("document.title"));
+    }
+}
+
 TEST(Actions, FillReplacesTheWholeValueWithInputEvents) {
     TestSite site;
     site.page("/form", html(R"(
