@@ -8,6 +8,13 @@ void HeadlessTrayIcon::stop() { is_stopped = true; }
 
 bool HeadlessTrayIcon::stopped() const { return is_stopped; }
 
+bool HeadlessTrayIcon::usable() const { return is_usable && !is_stopped; }
+
+void HeadlessTrayIcon::set_usable(bool usable) {
+    if (is_stopped || is_usable.exchange(usable) == usable) return;
+    if (given.on_usable_change) given.post([change = given.on_usable_change, usable] { change(usable); });
+}
+
 std::vector<std::string> HeadlessTrayIcon::menu_texts() const {
     std::vector<std::string> texts;
     for (const auto& item : given.menu) texts.push_back(item.text);

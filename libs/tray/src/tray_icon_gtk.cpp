@@ -9,7 +9,9 @@
 #include <gdk/gdkx.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 
@@ -85,6 +87,53 @@ GdkPixbuf* icon_image(const std::filesystem::path& file) {
     return white;
 }
 
+// Told when an indicator's plain status icon (its stand-in where no StatusNotifier host
+// is) appears, leaves, or is embedded in a tray or leaves it; null when it goes.
+void status_icon_changed(AppIndicator* indicator, GtkStatusIcon* status_icon);
+
+// An AppIndicator whose status icon can be watched: the library makes and drops that icon
+// through these two class functions and tells nobody else.
+struct WatchedIndicator {
+    AppIndicator parent;
+};
+struct WatchedIndicatorClass {
+    AppIndicatorClass parent_class;
+};
+G_DEFINE_TYPE(WatchedIndicator, watched_indicator, APP_INDICATOR_TYPE)
+
+void on_embedded_changed(GObject* status_icon, GParamSpec*, gpointer indicator) {
+    status_icon_changed(static_cast<AppIndicator*>(indicator), GTK_STATUS_ICON(status_icon));
+}
+
+GtkStatusIcon* watched_fallback(AppIndicator* indicator) {
+    GtkStatusIcon* status_icon = APP_INDICATOR_CLASS(watched_indicator_parent_class)->fallback(indicator);
+    if (status_icon) {
+        g_signal_connect(status_icon, "notify::embedded", G_CALLBACK(on_embedded_changed), indicator);
+        status_icon_changed(indicator, status_icon);
+    }
+    return status_icon;
+}
+
+void watched_unfallback(AppIndicator* indicator, GtkStatusIcon* status_icon) {
+    g_signal_handlers_disconnect_by_data(status_icon, indicator);
+    status_icon_changed(indicator, nullptr);
+    APP_INDICATOR_CLASS(watched_indicator_parent_class)->unfallback(indicator, status_icon);
+}
+
+void watched_indicator_class_init(WatchedIndicatorClass* type) {
+    AppIndicatorClass* indicator = APP_INDICATOR_CLASS(type);
+    indicator->fallback = watched_fallback;
+    indicator->unfallback = watched_unfallback;
+}
+
+void watched_indicator_init(WatchedIndicator*) {}
+
+bool embedded(GtkStatusIcon* status_icon) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return status_icon && gtk_status_icon_is_embedded(status_icon);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
 class GtkTrayIcon : public TrayIcon {
 public:
     explicit GtkTrayIcon(TrayIconOptions options) : options(std::move(options)) {
@@ -125,7 +174,10 @@ public:
         if (bus) registration_check = g_timeout_add(REGISTRATION_CHECK_MS, &GtkTrayIcon::check_registration, this);
     }
 
-    ~GtkTrayIcon() override { stop(); }
+    ~GtkTrayIcon() override {
+        stop();
+        g_object_unref(stopping);
+    }
 
     void stop() override {
         std::unique_lock hold(lock);
@@ -146,6 +198,8 @@ public:
         return is_stopped;
     }
 
+    bool usable() const override { return usable_now; }
+
     void notify(const std::string& title, const std::string& text, Action on_click) override {
         if (stopped()) return;
         show_desktop_notice(options.identifier, title, text,
@@ -154,14 +208,37 @@ public:
 
 private:
     static constexpr const char* ICON_NAME = "tray-icon";
+    static constexpr const char* OWNER_KEY = "tavro-tray-icon";
+
+    // GUI thread; called while the icon's lock is held, so it takes no lock.
+    void update_usable() {
+        bool now = !ending && indicator && (indicator_registered() || embedded(status_icon));
+        if (usable_now.exchange(now) == now || ending || !options.on_usable_change) return;
+        options.post([change = options.on_usable_change, now] { change(now); });
+    }
 
     void make_indicator() {
-        indicator = app_indicator_new(options.identifier.c_str(), ICON_NAME, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+        // As app_indicator_new makes it, of the watched kind.
+        indicator = APP_INDICATOR(g_object_new(watched_indicator_get_type(), "id", options.identifier.c_str(),
+                                               "category", "ApplicationStatus", "icon-name", ICON_NAME, nullptr));
+        g_object_set_data(G_OBJECT(indicator), OWNER_KEY, this);
+        g_signal_connect(indicator, "connection-changed", G_CALLBACK(on_connection_changed), this);
         app_indicator_set_icon_theme_path(indicator, image_folder.c_str());
         app_indicator_set_icon_full(indicator, ICON_NAME, options.title.c_str());
         app_indicator_set_title(indicator, options.title.c_str());
         app_indicator_set_menu(indicator, GTK_MENU(menu));
         app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    }
+
+    static void on_connection_changed(AppIndicator*, gboolean, gpointer self) {
+        static_cast<GtkTrayIcon*>(self)->update_usable();
+    }
+
+    friend void status_icon_changed(AppIndicator* indicator, GtkStatusIcon* status_icon) {
+        auto* icon = static_cast<GtkTrayIcon*>(g_object_get_data(G_OBJECT(indicator), OWNER_KEY));
+        if (!icon || icon->indicator != indicator) return;
+        icon->status_icon = status_icon;
+        icon->update_usable();
     }
 
     bool indicator_registered() const {
@@ -170,7 +247,8 @@ private:
         return connected;
     }
 
-    // GUI thread, until the indicator has registered, no host is seen, or the remakes are used up.
+    // GUI thread, until the indicator has registered, no host is seen, or the remakes are
+    // used up. The bus is asked without waiting: the answer comes to on_host_answer.
     static gboolean check_registration(gpointer self) {
         auto* icon = static_cast<GtkTrayIcon*>(self);
         std::lock_guard hold(icon->lock);
@@ -178,21 +256,63 @@ private:
             icon->registration_check = 0;
             return G_SOURCE_REMOVE;
         }
-        if (++icon->unregistered_checks < CHECKS_BEFORE_REMAKE) return G_SOURCE_CONTINUE;
+        if (icon->asking_host || ++icon->unregistered_checks < CHECKS_BEFORE_REMAKE) return G_SOURCE_CONTINUE;
         icon->unregistered_checks = 0;
+        icon->asking_host = true;
+        g_dbus_connection_call(icon->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
+                               G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, BUS_CALL_LIMIT_MS, icon->stopping,
+                               &GtkTrayIcon::on_host_answer, new HostQuestion{icon, G_CANCELLABLE(g_object_ref(icon->stopping))});
+        return G_SOURCE_CONTINUE;
+    }
+
+    // Who asked, and whether it has been removed since (then it may be gone).
+    struct HostQuestion {
+        GtkTrayIcon* icon;
+        GCancellable* stopping;
+    };
+
+    static void on_host_answer(GObject* bus, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<HostQuestion> question(static_cast<HostQuestion*>(data));
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+        bool owned = false;
+        if (reply) {
+            gboolean has_owner = FALSE;
+            g_variant_get(reply, "(b)", &has_owner);
+            owned = has_owner;
+            g_variant_unref(reply);
+        }
+        bool removed = g_cancellable_is_cancelled(question->stopping);
+        g_object_unref(question->stopping);
+        if (removed) return;
+        GtkTrayIcon* icon = question->icon;
+        std::lock_guard hold(icon->lock);
+        icon->asking_host = false;
+        if (icon->indicator_registered()) return;
         // Without a host the indicator shows as a plain status icon, where it belongs; a
         // host that comes later finds the indicator with its bus, so nothing is left to check.
-        if (!status_notifier_host_on(icon->bus) || icon->remakes == MOST_REMAKES) {
+        if (!owned || icon->remakes == MOST_REMAKES) {
+            if (icon->registration_check) g_source_remove(icon->registration_check);
             icon->registration_check = 0;
-            return G_SOURCE_REMOVE;
+            return;
         }
         ++icon->remakes;
         // The stuck indicator keeps references for answers that never come; disposing it
         // frees its objects on the bus for the new one.
-        g_object_run_dispose(G_OBJECT(icon->indicator));
-        g_object_unref(icon->indicator);
+        icon->drop_indicator();
         icon->make_indicator();
-        return G_SOURCE_CONTINUE;
+    }
+
+    // GUI thread. Its status icon goes with it, unwatched.
+    void drop_indicator() {
+        AppIndicator* dropped = indicator;
+        indicator = nullptr;
+        status_icon = nullptr;
+        g_signal_handlers_disconnect_by_data(dropped, this);
+        g_object_set_data(G_OBJECT(dropped), OWNER_KEY, nullptr);
+        g_object_run_dispose(G_OBJECT(dropped));
+        g_object_unref(dropped);
+        update_usable();
     }
 
     static void on_item_activated(GtkMenuItem* item, gpointer self) {
@@ -211,11 +331,17 @@ private:
 
     // With the indicator object gone its bus object is withdrawn, and the host drops it.
     void remove_on_gui_thread() {
+        ending = true;
+        usable_now = false;
+        g_cancellable_cancel(stopping);
         if (registration_check) g_source_remove(registration_check);
         registration_check = 0;
         app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
+        g_signal_handlers_disconnect_by_data(indicator, this);
+        g_object_set_data(G_OBJECT(indicator), OWNER_KEY, nullptr);
         g_object_unref(indicator);
         indicator = nullptr;
+        status_icon = nullptr;
         g_object_unref(menu);
         menu = nullptr;
         if (bus) g_object_unref(bus);
@@ -233,13 +359,18 @@ private:
     std::filesystem::path image_folder;
     GtkWidget* menu = nullptr;
     AppIndicator* indicator = nullptr;
+    GtkStatusIcon* status_icon = nullptr;  // the indicator's, while it has one
     GDBusConnection* bus = nullptr;
+    GCancellable* stopping = g_cancellable_new();  // cancelled when the icon is removed
+    bool asking_host = false;
     guint registration_check = 0;
     int unregistered_checks = 0;
     int remakes = 0;
     mutable std::mutex lock;
     std::condition_variable done;
     bool is_stopped = false;
+    std::atomic<bool> ending{false};  // removal has begun: no more changes are posted
+    std::atomic<bool> usable_now{false};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -70,6 +71,7 @@ struct TrayState {
     UINT taskbar_created = 0;
     std::mutex lock;  // orders adding (tray thread) against removing (stop); guards the notice
     bool is_stopped = false;
+    std::atomic<bool> shown{false};  // the notification area took the icon
     Action notice_click;  // what clicking the latest balloon does
 
     NOTIFYICONDATAW icon_data() const {
@@ -91,13 +93,17 @@ struct TrayState {
         std::lock_guard hold(lock);
         if (is_stopped) return;
         NOTIFYICONDATAW data = icon_data();
-        Shell_NotifyIconW(NIM_ADD, &data);
+        // "TaskbarCreated" also comes while the icon is still there (a change of scaling).
+        bool added = Shell_NotifyIconW(NIM_ADD, &data) || Shell_NotifyIconW(NIM_MODIFY, &data);
+        if (shown.exchange(added) != added && options.on_usable_change)
+            options.post([change = options.on_usable_change, added] { change(added); });
     }
 
     void remove_icon() {
         std::lock_guard hold(lock);
         if (is_stopped) return;
         is_stopped = true;
+        shown = false;
         NOTIFYICONDATAW data = icon_data();
         Shell_NotifyIconW(NIM_DELETE, &data);
     }
@@ -224,6 +230,8 @@ public:
         std::lock_guard hold(state->lock);
         return state->is_stopped;
     }
+
+    bool usable() const override { return state->shown; }
 
     // Shell_NotifyIconW may be called from any thread.
     void notify(const std::string& title, const std::string& text, Action on_click) override {

@@ -28,4 +28,22 @@ TEST(HeadlessTrayIcon, ChoosingAnItemPostsItsActionAndStoppingEndsTheMenu) {
     EXPECT_THROW(icon.choose("열기"), std::out_of_range);
 }
 
+// A test plays a tray host coming and going; only real changes are posted, none after the stop.
+TEST(HeadlessTrayIcon, UsableChangesArePostedAndTheStopEndsThem) {
+    std::vector<tray::Action> posted;
+    std::vector<bool> seen;
+    tray::HeadlessTrayIcon icon({"Test", "Test", {}, {}, [&](tray::Action action) { posted.push_back(std::move(action)); },
+                                 [&](bool usable) { seen.push_back(usable); }});
+    EXPECT_TRUE(icon.usable());
+    for (bool usable : {true, false, false, true}) icon.set_usable(usable);
+    for (auto& call : posted) call();
+    EXPECT_EQ((std::vector<bool>{false, true}), seen);
+
+    posted.clear();
+    icon.stop();
+    icon.set_usable(false);
+    EXPECT_FALSE(icon.usable());
+    EXPECT_TRUE(posted.empty());
+}
+
 }  // namespace

@@ -10,9 +10,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "late_session_bus.h"
@@ -127,6 +129,29 @@ TEST_P(NativeTrayIconOnABus, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem
         g_variant_unref(status);
     }
     EXPECT_FALSE(g_file_test(theme_path.c_str(), G_FILE_TEST_EXISTS)) << "its image folder is removed";
+}
+
+// The close button relies on this: a hidden window is reachable only while a host shows the icon.
+TEST_F(NativeTrayIcon, UsableWhileATrayHostShowsItAndNotOnceTheHostLeaves) {
+    std::vector<bool> seen;
+    tray::TrayIconOptions given = options();
+    given.on_usable_change = [&](bool usable) { seen.push_back(usable); };
+    auto run_posted = [&] {
+        for (auto& call : std::exchange(posted, {})) call();
+    };
+    auto watcher = std::make_unique<StandInWatcher>();
+    ASSERT_TRUE(watcher->running()) << "the stand-in tray host could not take the watcher's name";
+    auto icon = tray::make_native_tray_icon(std::move(given));
+    ASSERT_TRUE(turn_until([&] { return run_posted(), icon->usable(); }, 15s)) << "the host never took the icon";
+    EXPECT_EQ(std::vector<bool>{true}, seen);
+
+    // No XEmbed tray on this display either, so the plain status icon has nowhere to go.
+    watcher.reset();
+    ASSERT_TRUE(turn_until([&] { return run_posted(), !icon->usable(); }, 15s)) << "still usable without a host";
+    EXPECT_EQ((std::vector<bool>{true, false}), seen);
+
+    icon->stop();
+    EXPECT_FALSE(icon->usable());
 }
 
 INSTANTIATE_TEST_SUITE_P(Indicators, NativeTrayIconOnABus,

@@ -133,10 +133,13 @@ TEST_F(NativeTrayIcon, IconComesBackWhenTheTaskbarIsCreatedAgainAndLeavesWhenSto
     ASSERT_FALSE(icon_present(window));
     SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     EXPECT_TRUE(icon_present(window));
+    SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(icon->usable()) << "a taskbar created again while the icon is still there keeps it";
 
     icon->stop();
     EXPECT_TRUE(icon->stopped());
     EXPECT_FALSE(icon_present(window)) << "the icon is gone when stop returns";
+    EXPECT_FALSE(icon->usable());
     EXPECT_TRUE(wait_until([this] { return !IsWindow(window); }, 2s)) << "the tray thread closes its window";
     SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     EXPECT_FALSE(icon_present(window)) << "a stopped icon never comes back";

@@ -34,6 +34,9 @@ struct TrayIconOptions {
     // Always enabled, unchecked, no separator and no default item.
     std::vector<MenuItem> menu;
     PostFunction post;
+    // Posted (through `post`) with the new value each time usable() changes, never
+    // after stop(); may be empty.
+    std::function<void(bool usable)> on_usable_change = {};
 };
 
 class TrayIcon {
@@ -43,6 +46,12 @@ public:
     // harmless when repeated. The icon is gone when this returns.
     virtual void stop() = 0;
     virtual bool stopped() const = 0;
+    // Whether the user can reach the icon now: it is shown by a tray host (Linux: the
+    // indicator registered with a StatusNotifier host, or its plain status icon embedded
+    // in an XEmbed tray; Windows: the notification area took it). A tray host may come
+    // or go at any time; without one a hidden window could not come back. False once
+    // stopped. Any thread.
+    virtual bool usable() const = 0;
     // A short notice beside the icon: Windows shows the icon's balloon; Linux the
     // desktop's notification service where there is one, else nothing. Clicking it posts
     // `on_click` like a menu action. GUI thread; never blocks for long and never throws.
@@ -71,6 +80,10 @@ public:
 
     void stop() override;
     bool stopped() const override;
+    // True from the start until stop() or set_usable(false).
+    bool usable() const override;
+    // Plays a tray host coming or going: posts on_usable_change when the value changes.
+    void set_usable(bool usable);
     // Kept for the test; nothing is shown.
     void notify(const std::string& title, const std::string& text, Action on_click) override;
 
@@ -90,6 +103,7 @@ public:
 private:
     TrayIconOptions given;
     std::atomic<bool> is_stopped{false};
+    std::atomic<bool> is_usable{true};
     mutable std::mutex notice_lock;
     std::vector<Notice> shown;
     Action latest_click;
