@@ -11,6 +11,7 @@
 #include "ftp/abandoned_uploads.h"
 #include "ftp/server.h"
 #include "platform/paths.h"
+#include "receiver/port_number.h"
 #include "receiver/upload_log.h"
 
 namespace {
@@ -32,25 +33,10 @@ public:
     using ControlHandler::ControlHandler;
 };
 
-// Decimal digits with blanks around them, 1 to 65535.
 std::uint16_t parse_port(std::string_view text) {
-    std::string_view digits = text;
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (!digits.empty() && blank(digits.front())) digits.remove_prefix(1);
-    while (!digits.empty() && blank(digits.back())) digits.remove_suffix(1);
-    bool valid = !digits.empty() && digits.size() <= 5;
-    unsigned long value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') {
-            valid = false;
-            break;
-        }
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-    }
-    if (!valid || value < 1 || value > 65535) {
-        throw std::runtime_error("포트 번호가 올바르지 않습니다 (1-65535): \"" + std::string(text) + "\"");
-    }
-    return static_cast<std::uint16_t>(value);
+    std::optional<std::uint16_t> port = port_number(text);
+    if (!port) throw std::runtime_error("포트 번호가 올바르지 않습니다 (1-65535): \"" + std::string(text) + "\"");
+    return *port;
 }
 
 // Absolute and normalised; empty text names the current folder itself.

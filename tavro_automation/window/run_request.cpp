@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "environment/settings.h"
+#include "receiver/port_number.h"
 #include "shell/app.h"
 #include "window/login_defaults.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr char MISSING_INPUT_TITLE[] = "입력 확인";
 constexpr char MISSING_INPUT_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
+constexpr char BAD_PORT_TEXT[] = "FTP 포트에는 1부터 65535 사이의 숫자를 입력하세요.";
 constexpr char CONFIRM_TITLE[] = "실행 확인";
 
 }  // namespace
@@ -53,6 +55,12 @@ void App::start() {
 
     if (values.url.empty() || values.login_id.empty() || values.entry_name.empty()) {
         root.show_message(gui::MessageKind::Warning, MISSING_INPUT_TITLE, MISSING_INPUT_TEXT);
+        return;
+    }
+    // A port the receiver cannot listen on would give the device an entry that never
+    // delivers, while the visit reports success.
+    if (!port_number(values.ftp_port)) {
+        root.show_message(gui::MessageKind::Warning, MISSING_INPUT_TITLE, BAD_PORT_TEXT);
         return;
     }
     const std::string question = "'" + values.entry_name + "' 주소록을 " + values.operation + "하시겠습니까?";

@@ -15,6 +15,7 @@ namespace {
 const PrinterInfo DEVICE{"RICOH IM C3000", "127.0.0.1:9"};
 constexpr char MISSING_TITLE[] = "입력 확인";
 constexpr char MISSING_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
+constexpr char PORT_TEXT[] = "FTP 포트에는 1부터 65535 사이의 숫자를 입력하세요.";
 
 // The visit stand-in: keeps each record, logs one line, and can be held open.
 class RecordingVisit {
@@ -165,11 +166,10 @@ TEST_F(RunRequestTest, MissingRequiredValuesWarnAndBlankOrEmptyOptionalOnesDoNot
          true},
         {"name of blanks only passes", {DEVICE},
          [](App& a) { a.vars.set("entry_name", "   "); }, false},
-        {"empty FTP server and port are not checked", {DEVICE},
+        {"empty FTP server is not checked", {DEVICE},
          [](App& a) {
              a.vars.set("entry_name", "스캔");
              a.vars.set("ftp_server", "");
-             a.vars.set("ftp_port", "");
          },
          false},
         {"unchecked login ignores an emptied hidden ID", {DEVICE},
@@ -204,6 +204,38 @@ TEST_F(RunRequestTest, MissingRequiredValuesWarnAndBlankOrEmptyOptionalOnesDoNot
         EXPECT_EQ(a.vars.get("entry_name"), stored["last_entry_name"]) << "stored before the check";
         EXPECT_EQ(a.vars.get("ftp_server"), field("최근 FTP 서버").text());
         stop_program();
+    }
+}
+
+// A port the receiver could never listen on would still reach the device, which then
+// reports success for an entry that can never deliver a scan.
+TEST_F(RunRequestTest, PortThatIsNotAWholeNumberFrom1To65535WarnsNamingTheFieldAndVisitsNothing) {
+    struct Case {
+        const char* port;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"abc", true}, {"0", true}, {"99999", true}, {"65536", true}, {"", true}, {"-21", true},
+        {"2 1", true}, {"21.0", true}, {"1", false}, {"65535", false}, {" 2121 ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("port \"") + c.port + "\"");
+        start({DEVICE});
+        field("주소록 이름").type("스캔");
+        field("FTP 포트").type(c.port);
+        window().yes_no_answers = {true};
+        ASSERT_TRUE(button("추가").click());
+        ASSERT_EQ(1u, dialogs().size());
+        if (c.warned) {
+            EXPECT_TRUE(same_dialog(dialogs()[0], ShownDialog::Kind::Warning, MISSING_TITLE, PORT_TEXT));
+            EXPECT_TRUE(operation_buttons_enabled()) << "no worker started";
+        } else {
+            EXPECT_EQ(ShownDialog::Kind::Question, dialogs()[0].kind);
+            wait_for_run_end();
+        }
+        EXPECT_EQ(c.warned ? 0u : 1u, visit->taken().size());
+        stop_program();
+        visit = std::make_shared<RecordingVisit>();
     }
 }
 
