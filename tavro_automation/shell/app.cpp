@@ -40,7 +40,6 @@ App::App(gui::Window& root, AppOptions options)
         try {
             start_tray();
         } catch (...) {
-            tray_unavailable = true;
         }
     });
 }

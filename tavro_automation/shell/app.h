@@ -101,6 +101,10 @@ public:
     void show_window();
     void close();
     void quit_app();
+    // Whether a tray icon is there to bring a hidden window back and to quit from.
+    bool tray_usable() const;
+    // The first hide by the close button shows a tray notice of where Tavro goes on.
+    void tell_where_hidden_tavro_runs();
 
     // The PC's own address (app_address.cpp). GUI thread.
     std::string local_address_towards(const std::string& host) const;
@@ -142,8 +146,6 @@ public:
     // The running receiver, or empty. It owns its serving thread (no separate ftp_thread).
     std::unique_ptr<EmbeddedReceiver> ftp_server;
     std::shared_ptr<tray::TrayIcon> tray_icon;
-    // Set when start_tray failed: with no tray to come back from, closing quits.
-    bool tray_unavailable = false;
     std::shared_ptr<LoopbackListener> activation_socket;
     std::shared_ptr<ArrivalNotices> arrival_notices;  // made at the first arrival
 

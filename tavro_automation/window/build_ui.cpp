@@ -98,6 +98,11 @@ void App::build_ui() {
     const std::string device_host = options.device_host.empty() ? std::string(DEFAULT_DEVICE_HOST)
                                                                 : options.device_host;
     vars.add("url", options.device_host.empty() ? DEFAULT_URL : device_url(device_host));
+    // The list is read once, at start: only a printer installed before the next start changes it.
+    if (printers.empty())
+        write_log("설치된 복합기가 없어 기본 주소 " + vars.get("url") +
+                  " 에 있는 복합기로 작업합니다. 다른 복합기를 쓰려면 이 PC에 그 복합기를 프린터로 설치한 뒤 "
+                  "Tavro를 다시 시작하세요.");
 
     const char* field_labels[] = {"주소록 이름", "FTP 서버", "FTP 포트"};
     const char* field_keys[] = {"entry_name", "ftp_server", "ftp_port"};

@@ -156,6 +156,7 @@ TEST_F(ShellTest, OpenItemBringsTheWindowBackFromHiddenAndFromMinimized) {
 
 TEST_F(ShellTest, EveryActivationConnectionShowsTheWindowWhateverItCarries) {
     start();
+    wait_for_tray();  // before the tray is there, the close button quits
     ASSERT_NE(nullptr, app->activation_socket);
     std::uint16_t port = app->activation_socket->port();
     // Several in a row, with the usual request, other bytes, too many bytes and none.

@@ -8,6 +8,9 @@
 
 namespace {
 
+// Listed, so that the start's only lines are the receiver's.
+const std::vector<PrinterInfo> ONE_PRINTER = {{"RICOH IM C3000", "127.0.0.1:9"}};
+
 // Stores a file as the anonymous user; true when the server took it.
 bool upload(const std::string& port, const std::string& name, const std::string& data) {
     try {
@@ -29,7 +32,7 @@ protected:
 };
 
 TEST_F(ReceiverFolderTest, ReceiverStartsOnTheStartUpPortAndTakesAnUpload) {
-    start();
+    start(ONE_PRINTER);
     EXPECT_EQ((std::vector<std::string>{"FTP 서버 시작: 127.0.0.1:" + port_text,
                                         "수신 폴더: " + text(receive_folder)}),
               pumped_log_lines());
@@ -38,7 +41,7 @@ TEST_F(ReceiverFolderTest, ReceiverStartsOnTheStartUpPortAndTakesAnUpload) {
 }
 
 TEST_F(ReceiverFolderTest, CancelledChoiceChangesNothing) {
-    App& a = start();
+    App& a = start(ONE_PRINTER);
     pumped_log_lines();
     EmbeddedReceiver* before = a.ftp_server.get();
     ASSERT_TRUE(button("찾기").click());
@@ -54,7 +57,7 @@ TEST_F(ReceiverFolderTest, CancelledChoiceChangesNothing) {
 TEST_F(ReceiverFolderTest, ChosenFolderRestartsTheReceiverWithThePortFieldsCurrentText) {
     for (bool new_port_typed : {false, true}) {
         SCOPED_TRACE(new_port_typed ? "a new port typed" : "the same port, which the restart binds again");
-        App& a = start();
+        App& a = start(ONE_PRINTER);
         pumped_log_lines();
         // A typed folder alone moves nothing; the chosen one does, on the port typed now.
         field("저장 폴더").type(text(folder / "typed"));
@@ -86,7 +89,7 @@ TEST_F(ReceiverFolderTest, ChosenFolderRestartsTheReceiverWithThePortFieldsCurre
 }
 
 TEST_F(ReceiverFolderTest, ChosenFolderWithABadPortStopsTheReceiverAndSaysWhy) {
-    App& a = start();
+    App& a = start(ONE_PRINTER);
     pumped_log_lines();
     field("FTP 포트").type("스물하나");
     window().folder_answers = {text(folder / "other")};

@@ -1,5 +1,7 @@
 // The program as it comes up: the form's start values, --startup, the log pump.
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -10,6 +12,8 @@
 
 namespace {
 
+// Listed, so that the start's only lines are the receiver's.
+const std::vector<PrinterInfo> ONE_PRINTER = {{"RICOH IM C3000", "127.0.0.1:9"}};
 const std::vector<PrinterInfo> THREE_WITH_RICOH_LAST = {
     {"HP LaserJet", "10.1.1.1"}, {"Canon iR", "10.1.1.2"}, {"ricoh MP C3004 (3층)", "10.1.1.3"}};
 
@@ -95,6 +99,11 @@ TEST_F(AppTest, PrinterChoiceAtStartPrefersARicohNameInAnyLetterCase) {
         EXPECT_EQ(c.selected, combo.selected_index());
         EXPECT_EQ(c.url, a.vars.get("url"));
         EXPECT_EQ(combo.current_text(), a.printer_var);
+        // Without a printer the user is told where the operations go and how to change it.
+        const std::string default_device_line = "설치된 복합기가 없어 기본 주소 http://127.0.0.1 에 있는 복합기로 작업합니다. "
+                                                "다른 복합기를 쓰려면 이 PC에 그 복합기를 프린터로 설치한 뒤 Tavro를 다시 시작하세요.";
+        auto lines = pumped_log_lines();
+        EXPECT_EQ(c.printers.empty() ? 1 : 0, std::count(lines.begin(), lines.end(), default_device_line));
         stop_program();
     }
 }
@@ -155,7 +164,7 @@ TEST_F(AppTest, AStoredServerThatIsNoLongerThisPCsAddressIsNotedAfterTheReceiver
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         write_settings(c.settings);
-        App& a = start();
+        App& a = start(ONE_PRINTER);
         std::vector<std::string> expected = {"FTP 서버 시작: 127.0.0.1:" + port_text,
                                              "수신 폴더: " + default_receive_folder()};
         if (c.noted)
@@ -206,7 +215,7 @@ TEST_F(AppTest, OnlyTheExactStartupSwitchKeepsTheWindowFromEverShowing) {
         std::string joined;
         for (const auto& argument : c.arguments) joined += "[" + argument + "]";
         SCOPED_TRACE(joined);
-        App& a = start({}, c.arguments);
+        App& a = start(ONE_PRINTER, c.arguments);
         toolkit().run_for(300ms);
         EXPECT_EQ(c.shown, window().visible());
         EXPECT_EQ(c.shown ? 1 : 0, window().times_shown());
@@ -231,19 +240,67 @@ TEST_F(AppTest, CloseRequestHidesTheWindowAndEverythingElseGoesOn) {
     EXPECT_TRUE(window().visible());
 }
 
-// Where no tray icon could be shown, a hidden window could never come back from the
-// tray nor be quit: closing it quits, as the tray menu's "종료" does.
-TEST_F(AppTest, WithoutATrayIconTheCloseButtonQuits) {
-    options.make_tray_icon = [](tray::TrayIconOptions) -> std::shared_ptr<tray::TrayIcon> {
-        throw tray::TrayUnavailable("tray icon \"Tavro\": the desktop has no notification area");
+// Where no tray icon is there to bring a hidden window back or to quit from, closing
+// the window quits, as the tray menu's "종료" does.
+TEST_F(AppTest, WithoutAUsableTrayIconTheCloseButtonQuits) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<tray::TrayIcon>(tray::TrayIconOptions)> make_tray_icon;
+        std::chrono::milliseconds before_close;
     };
-    App& a = start();
-    toolkit().run_for(300ms);
-    ASSERT_FALSE(a.tray_icon);
-    window().request_close();
-    EXPECT_TRUE(window().destroyed());
-    EXPECT_FALSE(a.ftp_server);
-    EXPECT_FALSE(a.activation_socket);
+    const Case cases[] = {
+        {"the tray failed to start",
+         [](tray::TrayIconOptions) -> std::shared_ptr<tray::TrayIcon> {
+             throw tray::TrayUnavailable("tray icon \"Tavro\": the desktop has no notification area");
+         },
+         300ms},
+        {"the tray has not started yet", options.make_tray_icon, 0ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        options.make_tray_icon = c.make_tray_icon;
+        App& a = start();
+        toolkit().run_for(c.before_close);
+        window().request_close();
+        EXPECT_TRUE(window().destroyed());
+        EXPECT_FALSE(a.ftp_server);
+        EXPECT_FALSE(a.activation_socket);
+        stop_program();
+    }
+}
+
+// A first-time user who closes the window learns that Tavro goes on receiving in the
+// notification area and how to end it; once per installation, not at every close.
+TEST_F(AppTest, FirstHideByTheCloseButtonTellsOnceWhereTavroKeepsRunning) {
+    write_settings({{"last_entry_name", "스캔"}, {"extra", 7}, {"ftp_folder", text(receive_folder)}});
+    const std::string notice_text =
+        "창을 닫아도 Tavro는 알림 영역에서 계속 실행되며 스캔을 받습니다. "
+        "끝내려면 알림 영역의 Tavro 아이콘 메뉴에서 \"종료\"를 누르세요.";
+    auto close_and_count_notices = [this](App& a) {
+        window().request_close();
+        EXPECT_FALSE(window().visible());
+        EXPECT_FALSE(window().destroyed());
+        return static_cast<tray::HeadlessTrayIcon&>(*a.tray_icon).notices().size();
+    };
+
+    App& first = start();
+    ASSERT_TRUE(toolkit().run_until([&] { return first.tray_icon != nullptr; }, 5s));
+    EXPECT_EQ(1u, close_and_count_notices(first));
+    auto notices = static_cast<tray::HeadlessTrayIcon&>(*first.tray_icon).notices();
+    EXPECT_EQ("Tavro", notices[0].title);
+    EXPECT_EQ(notice_text, notices[0].text);
+    first.show_window();
+    EXPECT_EQ(1u, close_and_count_notices(first)) << "the second hide says nothing";
+
+    auto stored = nlohmann::ordered_json::parse(settings_file_content());
+    EXPECT_EQ("스캔", stored["last_entry_name"]);
+    EXPECT_EQ(7, stored["extra"]);
+    EXPECT_EQ(text(receive_folder), stored["ftp_folder"]);
+    stop_program();
+
+    App& again = start();
+    ASSERT_TRUE(toolkit().run_until([&] { return again.tray_icon != nullptr; }, 5s));
+    EXPECT_EQ(0u, close_and_count_notices(again)) << "remembered across a restart";
 }
 
 TEST_F(AppTest, LinesWrittenBeforeTheLoopRunsAppearTogetherAtTheFirstPass) {
@@ -253,8 +310,10 @@ TEST_F(AppTest, LinesWrittenBeforeTheLoopRunsAppearTogetherAtTheFirstPass) {
     toolkit().run_for(50ms);
     EXPECT_EQ("", log_box().text()) << "the first pass comes 100 ms after the constructor";
     toolkit().run_for(100ms);
-    EXPECT_EQ((std::vector<std::string>{"FTP 서버 시작: 127.0.0.1:" + port_text, "수신 폴더: " + default_receive_folder(),
-                                        "before the loop"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "설치된 복합기가 없어 기본 주소 http://127.0.0.1 에 있는 복합기로 작업합니다. 다른 복합기를 쓰려면 "
+                  "이 PC에 그 복합기를 프린터로 설치한 뒤 Tavro를 다시 시작하세요.",
+                  "FTP 서버 시작: 127.0.0.1:" + port_text, "수신 폴더: " + default_receive_folder(), "before the loop"}),
               lines_of(log_box().text()));
     EXPECT_TRUE(log_box().end_visible());
 }
