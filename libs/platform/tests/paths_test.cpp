@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
-#include "testing/unique_temporary_path.h"
+#include "testing/temporary_folder.h"
 
 namespace {
 
@@ -19,9 +19,8 @@ std::string read_all(const fs::path& p) {
 }
 
 TEST(Paths, ReplacesAFileInOneStepAndLeavesNoTemporary) {
-    auto folder = testing_support::unique_temporary_path("tavro-atomic-test");
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    testing_support::TemporaryFolder temporary("tavro-atomic-test");
+    const fs::path& folder = temporary.path();
     auto file = folder / platform::utf8_to_path("설정.json");
     platform::replace_file_atomically(file, "first");
     platform::replace_file_atomically(file, "second\r\n");
@@ -38,7 +37,6 @@ TEST(Paths, ReplacesAFileInOneStepAndLeavesNoTemporary) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("blocked")) << e.what();
     }
     EXPECT_TRUE(fs::is_directory(blocked / "inner"));
-    fs::remove_all(folder);
 }
 
 TEST(Paths, ProgramFolderHoldsTheTestProgram) {

@@ -7,11 +7,15 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "testing/process_alive.h"
+#include "testing/eventually.h"
+#include "testing/processes.h"
+#include "testing/temporary_folder.h"
 
 namespace {
 
-using testing_support::process_ends_within;
+using testing_support::eventually;
+using testing_support::process_alive;
+using testing_support::scaled;
 
 using namespace std::chrono_literals;
 
@@ -25,7 +29,7 @@ platform::ProcessOptions within(std::chrono::milliseconds limit) {
 TEST(Process, PassesEveryArgumentUnchangedAndCapturesBothStreams) {
     const std::vector<std::string> args = {
         "echo", "plain", "two words", "", "quote\"inside", "trailing\\", "back\\\\\"slash", "스캔 폴더", "'single'"};
-    auto r = platform::run_process(TEST_CHILD_PATH, args, within(20s));
+    auto r = platform::run_process(TEST_CHILD_PATH, args, within(scaled(20s)));
     ASSERT_TRUE(r.started) << r.failure;
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(0, r.exit_code);
@@ -42,29 +46,28 @@ TEST(Process, PassesEveryArgumentUnchangedAndCapturesBothStreams) {
 }
 
 TEST(Process, ReportsExitCodeAndMissingProgram) {
-    auto r = platform::run_process(TEST_CHILD_PATH, {"exit", "7"}, within(20s));
+    auto r = platform::run_process(TEST_CHILD_PATH, {"exit", "7"}, within(scaled(20s)));
     EXPECT_EQ(7, r.exit_code);
 
-    auto missing = platform::run_process("tavro-no-such-program", {}, within(5s));
+    auto missing = platform::run_process("tavro-no-such-program", {}, within(scaled(5s)));
     EXPECT_FALSE(missing.started);
     EXPECT_NE(std::string::npos, missing.failure.find("tavro-no-such-program"));
     EXPECT_THROW(platform::start_process("tavro-no-such-program", {}), std::runtime_error);
 }
 
 TEST(Process, TimeLimitEndsTheWholeTree) {
-    auto pid_file = std::filesystem::temp_directory_path() / ("tavro-tree-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".pid");
-    std::filesystem::remove(pid_file);
+    testing_support::TemporaryFolder temporary("tavro-tree");
+    const auto pid_file = temporary / "tree.pid";
     auto begin = std::chrono::steady_clock::now();
     auto r = platform::run_process(TEST_CHILD_PATH, {"tree", "30000", platform::path_to_utf8(pid_file)}, within(1500ms));
     auto took = std::chrono::steady_clock::now() - begin;
     EXPECT_TRUE(r.started);
     EXPECT_TRUE(r.timed_out);
-    EXPECT_LT(took, 10s);
+    EXPECT_LT(took, scaled(10s));
     long pid = 0;
     std::ifstream(pid_file) >> pid;
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(process_ends_within(pid, 5s)) << "child " << pid << " outlived the time limit";
-    std::filesystem::remove(pid_file);
+    EXPECT_TRUE(eventually([&] { return !process_alive(pid); }, 5s, "the grandchild ends")) << "child " << pid;
 }
 
 TEST(Process, WindowsQuotingFollowsTheRuntimeRules) {
