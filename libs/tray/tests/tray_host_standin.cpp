@@ -1,5 +1,7 @@
 #include "tray_host_standin.h"
 
+#include "testing/poll_until.h"
+
 namespace tray_host {
 namespace {
 
@@ -216,12 +218,9 @@ std::vector<ShownItem> menu_items(const RegisteredItem& item, const std::string&
 
 std::vector<ShownItem> served_menu_items(const RegisteredItem& item, const std::string& menu_path,
                                          std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        auto items = menu_items(item, menu_path);
-        if (!items.empty() || std::chrono::steady_clock::now() > deadline) return items;
-        std::this_thread::sleep_for(50ms);
-    }
+    std::vector<ShownItem> items;
+    testing_support::poll_until([&] { return !(items = menu_items(item, menu_path)).empty(); }, limit, 50ms);
+    return items;
 }
 
 bool click(const RegisteredItem& item, const std::string& menu_path, int id, std::string* failure) {

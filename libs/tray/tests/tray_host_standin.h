@@ -68,7 +68,7 @@ struct ShownItem {
 std::vector<ShownItem> menu_items(const RegisteredItem& item, const std::string& menu_path);
 // The same once the menu is served: an icon may register before its menu is on the bus
 // (each goes through a bus request of its own), as a host sees on a loaded machine.
-// Empty when nothing is served within the limit.
+// Empty when nothing is served within the limit (scaled by TAVRO_TEST_TIME_SCALE).
 std::vector<ShownItem> served_menu_items(const RegisteredItem& item, const std::string& menu_path,
                                          std::chrono::milliseconds limit);
 

@@ -2,7 +2,8 @@
 // StatusNotifierWatcher on the session bus takes the icon's registration, and the test
 // reads the item and its menu over D-Bus and clicks the items as a desktop shell would.
 // Needs a display and a private session bus (the test is registered under
-// dbus-run-session on a private display); it skips where either is missing.
+// dbus-run-session on a private display); where either is missing it skips, or fails
+// under scripts/test.
 #include <gtest/gtest.h>
 
 #include <gio/gio.h>
@@ -18,6 +19,8 @@
 #include <vector>
 
 #include "late_session_bus.h"
+#include "testing/eventually.h"
+#include "testing/missing_tool.h"
 #include "tray/tray_icon.h"
 #include "tray_host_standin.h"
 
@@ -27,24 +30,20 @@ using namespace std::chrono_literals;
 
 using namespace tray_host;
 
-template <class Condition>
-bool turn_until(Condition condition, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        while (g_main_context_iteration(nullptr, FALSE)) {
-        }
-        std::this_thread::sleep_for(10ms);
+using testing_support::eventually;
+
+// Runs what the main loop has pending, as the GUI thread would between two looks.
+void turn() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    return true;
 }
 
 class NativeTrayIcon : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+        if (!gtk_init_check(nullptr, nullptr)) MISSING_TOOL("no display");
         GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        if (!bus) GTEST_SKIP() << "no session bus";
+        if (!bus) MISSING_TOOL("no session bus");
         g_object_unref(bus);
     }
 
@@ -79,7 +78,7 @@ TEST_P(NativeTrayIconOnABus, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem
     if (GetParam().indicator_bus_delay > 0ms)
         late_session_bus::hold_back_next_indicator_request(GetParam().indicator_bus_delay);
     auto icon = tray::make_native_tray_icon(options());
-    ASSERT_TRUE(turn_until([&] { return !watcher.items().empty(); }, 15s)) << "the icon never registered";
+    ASSERT_TRUE(eventually([&] { return turn(), !watcher.items().empty(); }, 15s, "the icon registers"));
     RegisteredItem item = watcher.items().back();
 
     GVariant* values = item_properties(item);
@@ -104,7 +103,7 @@ TEST_P(NativeTrayIconOnABus, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem
         chosen.clear();
         posted.clear();
         ASSERT_TRUE(click(item, menu_path, items[i].id));
-        ASSERT_TRUE(turn_until([&] { return !posted.empty(); }, 2s)) << items[i].label << " posted nothing";
+        ASSERT_TRUE(eventually([&] { return turn(), !posted.empty(); }, 2s, "a posted call")) << items[i].label;
         EXPECT_TRUE(chosen.empty()) << "the action runs only when the posted call runs";
         posted.front()();
         EXPECT_EQ(std::vector<std::string>{items[i].label}, chosen);
@@ -113,8 +112,7 @@ TEST_P(NativeTrayIconOnABus, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem
     // This bus has no notification service: the notice is dropped, and nothing waits for it.
     posted.clear();
     icon->notify("스캔 수신", "a.pdf", [this] { chosen.push_back("notice"); });
-    turn_until([] { return false; }, 200ms);
-    EXPECT_TRUE(posted.empty());
+    EXPECT_FALSE(eventually([&] { return turn(), !posted.empty(); }, 200ms, "a posted call"));
 
     icon->stop();
     EXPECT_TRUE(icon->stopped());
@@ -142,12 +140,12 @@ TEST_F(NativeTrayIcon, UsableWhileATrayHostShowsItAndNotOnceTheHostLeaves) {
     auto watcher = std::make_unique<StandInWatcher>();
     ASSERT_TRUE(watcher->running()) << "the stand-in tray host could not take the watcher's name";
     auto icon = tray::make_native_tray_icon(std::move(given));
-    ASSERT_TRUE(turn_until([&] { return run_posted(), icon->usable(); }, 15s)) << "the host never took the icon";
+    ASSERT_TRUE(eventually([&] { return turn(), run_posted(), icon->usable(); }, 15s, "the host takes the icon"));
     EXPECT_EQ(std::vector<bool>{true}, seen);
 
     // No XEmbed tray on this display either, so the plain status icon has nowhere to go.
     watcher.reset();
-    ASSERT_TRUE(turn_until([&] { return run_posted(), !icon->usable(); }, 15s)) << "still usable without a host";
+    ASSERT_TRUE(eventually([&] { return turn(), run_posted(), !icon->usable(); }, 15s, "unusable without a host"));
     EXPECT_EQ((std::vector<bool>{true, false}), seen);
 
     icon->stop();

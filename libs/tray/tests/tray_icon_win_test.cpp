@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "testing/eventually.h"
 #include "tray/tray_icon.h"
 
 namespace {
@@ -34,7 +35,7 @@ public:
     }
     bool run_next(std::chrono::milliseconds limit) {
         std::unique_lock hold(lock);
-        if (!arrived.wait_for(hold, limit, [this] { return !calls.empty(); })) return false;
+        if (!arrived.wait_for(hold, testing_support::scaled(limit), [this] { return !calls.empty(); })) return false;
         auto call = std::move(calls.front());
         calls.erase(calls.begin());
         hold.unlock();
@@ -56,16 +57,6 @@ bool icon_present(HWND window) {
     data.uFlags = NIF_TIP;
     wcscpy(data.szTip, L"probe");
     return Shell_NotifyIconW(NIM_MODIFY, &data);
-}
-
-template <class Condition>
-bool wait_until(Condition condition, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 class NativeTrayIcon : public ::testing::Test {
@@ -140,7 +131,7 @@ TEST_F(NativeTrayIcon, IconComesBackWhenTheTaskbarIsCreatedAgainAndLeavesWhenSto
     EXPECT_TRUE(icon->stopped());
     EXPECT_FALSE(icon_present(window)) << "the icon is gone when stop returns";
     EXPECT_FALSE(icon->usable());
-    EXPECT_TRUE(wait_until([this] { return !IsWindow(window); }, 2s)) << "the tray thread closes its window";
+    EXPECT_TRUE(testing_support::eventually([this] { return !IsWindow(window); }, 2s, "the tray thread closes its window"));
     SendMessageW(window, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
     EXPECT_FALSE(icon_present(window)) << "a stopped icon never comes back";
 }
