@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/text.h"
+#include "testing/poll_until.h"
 
 namespace {
 
@@ -48,17 +49,17 @@ BOOL CALLBACK inspect(HWND child, LPARAM data) {
 // Looks at the box once it shows, then answers it with Escape.
 std::thread answer_when_shown(const std::wstring& title, const std::wstring& message, Seen& seen) {
     return std::thread([title, message, &seen] {
-        for (int i = 0; i < 200; ++i) {
-            HWND box = FindWindowW(nullptr, title.c_str());
-            if (box && IsWindowVisible(box)) {
+        testing_support::poll_until(
+            [&] {
+                HWND box = FindWindowW(nullptr, title.c_str());
+                if (!box || !IsWindowVisible(box)) return false;
                 Search search{&message, &seen};
                 EnumChildWindows(box, inspect, reinterpret_cast<LPARAM>(&search));
                 seen.found = !seen.text.empty();
                 PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-                return;
-            }
-            Sleep(50);
-        }
+                return true;
+            },
+            std::chrono::seconds(10), std::chrono::milliseconds(50));
     });
 }
 
