@@ -6,6 +6,7 @@
 
 #include "browser/browser.h"
 #include "browser_search.h"
+#include "testing/temporary_folder.h"
 
 using namespace browser::detail;
 
@@ -64,7 +65,8 @@ TEST(BrowserSearch, LinuxPrefersEdgeAndFallsBackToChromiumThenChrome) {
 
 #ifndef _WIN32
 TEST(BrowserSearch, PathSearchTakesOnlyExecutableFiles) {
-    auto folder = std::filesystem::temp_directory_path() / ("tavro-search-" + std::to_string(::getpid()));
+    testing_support::TemporaryFolder temporary("tavro-search");
+    const auto& folder = temporary.path();
     std::filesystem::create_directories(folder / "a");
     std::filesystem::create_directories(folder / "b");
     std::ofstream(folder / "a" / "chromium") << "not executable";
@@ -73,7 +75,6 @@ TEST(BrowserSearch, PathSearchTakesOnlyExecutableFiles) {
     std::string path = (folder / "missing").string() + ":" + (folder / "a").string() + ":" + (folder / "b").string();
     EXPECT_EQ(folder / "b" / "chromium", find_on_path("chromium", path).value_or(""));
     EXPECT_FALSE(find_on_path("msedge", path).has_value());
-    std::filesystem::remove_all(folder);
 }
 #endif
 

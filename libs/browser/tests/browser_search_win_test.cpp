@@ -9,13 +9,14 @@
 #include "browser_search.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "testing/temporary_folder.h"
 
 using namespace browser::detail;
 
 TEST(BrowserSearchWindows, AppPathsEntryOfTheUserIsFound) {
     const std::wstring key = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\msedge.exe";
-    auto fake = std::filesystem::temp_directory_path() / L"tavro-edge-test" / L"msedge.exe";
-    std::filesystem::create_directories(fake.parent_path());
+    testing_support::TemporaryFolder temporary("tavro-edge-test");
+    const auto fake = temporary / L"msedge.exe";
     std::ofstream(fake) << "not a browser";
     HKEY handle = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
@@ -28,7 +29,6 @@ TEST(BrowserSearchWindows, AppPathsEntryOfTheUserIsFound) {
     BrowserSearch search = search_installed_browser("msedge");
 
     RegDeleteKeyW(HKEY_CURRENT_USER, key.c_str());
-    std::filesystem::remove_all(fake.parent_path());
     ASSERT_TRUE(search.found.has_value()) << "tried " << search.tried.size() << " places";
     // Edge itself is not installed under Wine, so the user's entry is what is found.
     EXPECT_EQ(fake, *search.found);

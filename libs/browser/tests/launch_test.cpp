@@ -10,6 +10,7 @@
 #include "connection.h"
 #include "platform/paths.h"
 #include "profile_folder.h"
+#include "testing/time_scale.h"
 
 using namespace browser::detail;
 using namespace std::chrono_literals;
@@ -31,13 +32,13 @@ TEST(Launch, PipeReachesTheBrowserAndItsCommandLineAsGiven) {
                                                 "with space", "quote\"inside"};
     SpawnedBrowser spawned = spawn_browser(standin(), arguments, scratch.path());
     Connection connection(std::move(spawned.transport));
-    json reply = connection.call("StandIn.arguments", json::object(), "", Clock::now() + 10s);
+    json reply = connection.call("StandIn.arguments", json::object(), "", Clock::now() + testing_support::scaled(10s));
     std::vector<std::string> seen = reply["arguments"];
     // On Windows the launch adds arguments of its own after these (launch_win_test.cpp).
     if (seen.size() > arguments.size()) seen.resize(arguments.size());
     EXPECT_EQ(arguments, seen);
-    connection.call("Browser.close", json::object(), "", Clock::now() + 10s);
-    EXPECT_TRUE(spawned.process->wait_for_exit(10s));
+    connection.call("Browser.close", json::object(), "", Clock::now() + testing_support::scaled(10s));
+    EXPECT_TRUE(spawned.process->wait_for_exit(testing_support::scaled(10s)));
     EXPECT_EQ("exited with status 0", spawned.process->exit_description());
     connection.join_reader();
     EXPECT_TRUE(connection.closed());
@@ -60,13 +61,13 @@ TEST(Launch, BrowserInheritsTheEnvironmentLessTheRemovedVariables) {
         spawn_browser(standin(), {}, scratch.path(), {"TAVRO_TEST_SECRET_ONE", "TAVRO_TEST_SECRET_TWO"});
     Connection connection(std::move(spawned.transport));
     auto variable = [&](const char* name) {
-        return connection.call("StandIn.variable", {{"name", name}}, "", Clock::now() + 10s)["value"];
+        return connection.call("StandIn.variable", {{"name", name}}, "", Clock::now() + testing_support::scaled(10s))["value"];
     };
     EXPECT_EQ(json(nullptr), variable("TAVRO_TEST_SECRET_ONE"));
     EXPECT_EQ(json(nullptr), variable("TAVRO_TEST_SECRET_TWO"));
     EXPECT_EQ(json("kept"), variable("TAVRO_TEST_KEPT"));
-    connection.call("Browser.close", json::object(), "", Clock::now() + 10s);
-    EXPECT_TRUE(spawned.process->wait_for_exit(10s));
+    connection.call("Browser.close", json::object(), "", Clock::now() + testing_support::scaled(10s));
+    EXPECT_TRUE(spawned.process->wait_for_exit(testing_support::scaled(10s)));
     connection.join_reader();
 }
 

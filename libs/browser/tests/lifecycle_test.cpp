@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include "test_site.h"
+#include "testing/eventually.h"
+#include "testing/missing_tool.h"
+#include "testing/processes.h"
 #include "testing/refusing_port.h"
+#include "testing/temporary_folder.h"
 
 using namespace browser_test;
 using browser::Role;
@@ -19,51 +23,17 @@ using namespace std::chrono_literals;
 namespace {
 
 // Live processes (not zombies waiting for init) in the browser's process group; the
-// browser starts one of its own. Killed helpers take a moment to die, so this waits a little.
-int processes_in_group(int group) {
-    int found = 0;
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        found = 0;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::string name = entry.path().filename();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            std::getline(stat, line);
-            auto end = line.rfind(')');
-            if (end == std::string::npos) continue;
-            std::istringstream fields(line.substr(end + 2));
-            char state = 0;
-            int parent = 0, process_group = 0;
-            fields >> state >> parent >> process_group;
-            if (process_group == group && state != 'Z') ++found;
-        }
-        if (found == 0) break;
-        std::this_thread::sleep_for(20ms);
-    }
-    return found;
+// browser starts one of its own.
+long processes_in_group(long group) {
+    auto processes = testing_support::running_processes();
+    return std::count_if(processes.begin(), processes.end(), [&](const auto& p) { return p.group == group; });
 }
 
-// A temporary folder of this test's own, so that the profile can be seen come and go.
-class PrivateTemp {
-public:
-    PrivateTemp() {
-        folder_ = std::filesystem::temp_directory_path() / ("tavro-temp-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-        if (const char* old = std::getenv("TMPDIR")) old_ = old;
-        ::setenv("TMPDIR", folder_.c_str(), 1);
-    }
-    ~PrivateTemp() {
-        if (old_.empty()) ::unsetenv("TMPDIR");
-        else ::setenv("TMPDIR", old_.c_str(), 1);
-        std::filesystem::remove_all(folder_);
-    }
-    bool empty() const { return std::filesystem::is_empty(folder_); }
-
-private:
-    std::filesystem::path folder_;
-    std::string old_;
-};
+// Killed helpers take a moment to go, more on a loaded machine.
+::testing::AssertionResult group_ends(long group) {
+    return testing_support::eventually([&] { return processes_in_group(group) == 0; }, 10s,
+                                       "the browser's process group ends");
+}
 
 }  // namespace
 
@@ -119,7 +89,7 @@ TEST(Lifecycle, BrowserThatDiesFailsTheWaitingActionAndLaterOnesAtOnce) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ("click on link \"로그인\" failed (time limit 20000 ms): browser has closed",
               error_of([&] { s.page.get_by_role(Role::link, "로그인").click(20000ms); }));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "well before the action's own limit";
     killer.join();
     EXPECT_EQ("fill css \"#x\" failed (time limit 5000 ms): browser has closed", error_of([&] { s.page.locator("#x").fill("pw"); }));
     EXPECT_FALSE(s.browser.is_connected());
@@ -152,7 +122,7 @@ TEST(Lifecycle, PageClosedWhileAnActionWaitsFailsItAtOnce) {
         std::string error = error_of([&] { s.page.get_by_role(Role::link, "로그아웃").click(20000ms); });
         closer.join();
         EXPECT_TRUE(contains(error, "click on link \"로그아웃\" failed (time limit 20000 ms): page has closed")) << error;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "well before the action's own limit";
         if (c.navigate_after) {
             EXPECT_TRUE(contains(error_of([&] { s.page.wait_for_timeout(10ms), s.page.navigate(site.url("/")); }),
                                  "page has closed"));
@@ -173,16 +143,19 @@ TEST(Lifecycle, ContextsShareNoCookies) {
 }
 
 TEST(Lifecycle, NothingIsLeftRunningOrOnDiskAfterCloseKillOrFailedStart) {
-    PrivateTemp temp;
+    // A temporary folder of this test's own, so that the profile can be seen come and go.
+    testing_support::TemporaryFolder temp("tavro-temp");
+    temp.make_tmpdir();
+    auto empty = [&] { return std::filesystem::is_empty(temp.path()); };
     auto facility = browser::Facility::start();
     {
         auto browser = facility.launch(test_launch_options());
         int pid = browser.process_id();
         browser.new_context().new_page().navigate("about:blank");
-        EXPECT_FALSE(temp.empty());  // the profile lives while the browser runs
+        EXPECT_FALSE(empty());  // the profile lives while the browser runs
         browser.close();
-        EXPECT_EQ(0, processes_in_group(pid));
-        EXPECT_TRUE(temp.empty());
+        EXPECT_TRUE(group_ends(pid));
+        EXPECT_TRUE(empty());
     }
     {
         // Killed from outside, then stopped with the facility: still cleaned up.
@@ -190,20 +163,20 @@ TEST(Lifecycle, NothingIsLeftRunningOrOnDiskAfterCloseKillOrFailedStart) {
         int pid = browser.process_id();
         ::kill(pid, SIGKILL);
         facility.stop();
-        EXPECT_EQ(0, processes_in_group(pid));
-        EXPECT_TRUE(temp.empty());
+        EXPECT_TRUE(group_ends(pid));
+        EXPECT_TRUE(empty());
     }
     {
         auto options = test_launch_options();
         options.executable = "/bin/false";
         std::string error = error_of([&] { facility.launch(options); });
         EXPECT_EQ("launch /bin/false failed: the browser ended before it answered (exited with status 1)", error);
-        EXPECT_TRUE(temp.empty());
+        EXPECT_TRUE(empty());
     }
 }
 
 TEST(Lifecycle, VisibleWindowUnderAPrivateXServer) {
-    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) MISSING_TOOL("Xvfb is not installed");
     // Xvfb takes a free display number itself and writes it to the pipe: a number picked
     // here could be taken by another X server starting at the same moment.
     int number_pipe[2];

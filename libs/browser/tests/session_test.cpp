@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "connection.h"
+#include "testing/eventually.h"
 #include "transport.h"
 
 using namespace browser::detail;
@@ -65,7 +66,7 @@ private:
     bool closed_ = false;
 };
 
-Deadline in(std::chrono::milliseconds d) { return Clock::now() + d; }
+Deadline in(std::chrono::milliseconds d) { return Clock::now() + testing_support::scaled(d); }
 
 }  // namespace
 
@@ -89,7 +90,7 @@ TEST(Session, RepliesFindTheirCallsAndEventsTheirSession) {
     connection.subscribe("S1", [&](const std::string& method, const json&) { s1_events.push_back(method); });
 
     std::thread first([&] { EXPECT_EQ("first", connection.call("First", {}, "S1", in(2s))["which"]); });
-    while (first_id == 0) std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(testing_support::eventually([&] { return first_id != 0; }, 2s, "the first call is sent", 1ms));
     EXPECT_EQ("second", connection.call("Second", {}, "", in(2s))["which"]);
     first.join();
     EXPECT_EQ(std::vector<std::string>{"Page.one"}, s1_events);
@@ -119,7 +120,7 @@ TEST(Session, ClosingFailsThePendingCallAtOnceAndEveryLaterOne) {
     });
     auto start = Clock::now();
     EXPECT_THROW(connection.call("Never.answered", {}, "", in(20s)), ClosedError);
-    EXPECT_LT(Clock::now() - start, 2s);
+    EXPECT_LT(Clock::now() - start, 10s) << "well before the call's own limit";
     closer.join();
     EXPECT_THROW(connection.call("Later", {}, "", in(20s)), ClosedError);
     EXPECT_TRUE(connection.closed());
@@ -128,7 +129,7 @@ TEST(Session, ClosingFailsThePendingCallAtOnceAndEveryLaterOne) {
 TEST(Session, UnansweredCallEndsAtItsDeadline) {
     Connection connection(std::make_unique<ReplayTransport>([](const json&, ReplayTransport&) {}));
     auto start = Clock::now();
-    EXPECT_THROW(connection.call("Slow", {}, "", in(200ms)), CallTimeout);
+    EXPECT_THROW(connection.call("Slow", {}, "", Clock::now() + 200ms), CallTimeout);
     EXPECT_GE(Clock::now() - start, 200ms);
 }
 

@@ -2,6 +2,10 @@
 
 #include <httplib.h>
 
+#include <stdexcept>
+
+#include "testing/poll_until.h"
+
 namespace browser_test {
 
 TestSite::TestSite() : server_(std::make_unique<httplib::Server>()) {
@@ -23,7 +27,9 @@ TestSite::TestSite() : server_(std::make_unique<httplib::Server>()) {
     });
     port_ = server_->bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_->listen_after_bind(); });
-    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!testing_support::poll_until([this] { return server_->is_running(); }, std::chrono::seconds(10),
+                                     std::chrono::milliseconds(1)))
+        throw std::runtime_error("the test site did not start listening");
 }
 
 TestSite::~TestSite() {
