@@ -3,6 +3,7 @@
 //   exit N          exits with status N
 //   sleep MS        sleeps MS milliseconds
 //   tree MS PIDFILE starts "sleep MS" as a grandchild, writes its id to PIDFILE, sleeps too
+//   own FILE        creates FILE with an owner lock and ends without letting go of it
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/owner_lock.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -40,6 +42,10 @@ static int run(const std::vector<std::string>& args, const std::string& self) {
         std::ofstream(platform::utf8_to_path(args[2])) << getpid();
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(args[1].c_str())));
         return 0;
+    }
+    if (mode == "own" && args.size() > 1) {
+        auto lock = platform::OwnerLock::create(platform::utf8_to_path(args[1]));
+        std::_Exit(lock ? 0 : 1);
     }
     return 64;
 }
