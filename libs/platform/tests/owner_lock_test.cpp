@@ -7,7 +7,8 @@
 #include "platform/owner_lock.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "testing/unique_temporary_path.h"
+#include "testing/temporary_folder.h"
+#include "testing/time_scale.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -23,12 +24,6 @@ using namespace std::chrono_literals;
 
 class OwnerLockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = testing_support::unique_temporary_path("tavro-owner-lock");
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
 
     // Whether a cleaner removes it now.
     bool cleaner_removes(const fs::path& file) {
@@ -41,7 +36,8 @@ protected:
         return removed && !fs::exists(file);
     }
 
-    fs::path folder;
+    testing_support::TemporaryFolder temporary{"tavro-owner-lock"};
+    const fs::path& folder = temporary.path();
 };
 
 TEST_F(OwnerLockTest, ALivingOwnersFileIsLeftAloneUntilItLetsGo) {
@@ -60,7 +56,7 @@ TEST_F(OwnerLockTest, ALivingOwnersFileIsLeftAloneUntilItLetsGo) {
 TEST_F(OwnerLockTest, WhatAnEndedOwnerLeftIsAbandoned) {
     auto left = folder / "left";
     auto r = platform::run_process(TEST_CHILD_PATH, {"own", platform::path_to_utf8(left)},
-                                   {std::chrono::milliseconds(20s), false, {}});
+                                   {testing_support::scaled(20s), false, {}});
     ASSERT_EQ(0, r.exit_code) << r.failure;
     EXPECT_TRUE(cleaner_removes(left));
 }
