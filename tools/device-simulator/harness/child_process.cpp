@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <stdexcept>
-#include <thread>
+
+#include "testing/poll_until.h"
+#include "testing/time_scale.h"
 
 extern char** environ;
 
@@ -40,7 +42,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv_text) : program(
 ChildProcess::~ChildProcess() { end(); }
 
 std::string ChildProcess::read_line(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::scaled(limit);
     for (;;) {
         const auto newline = buffer.find('\n');
         if (newline != std::string::npos) {
@@ -51,7 +53,8 @@ std::string ChildProcess::read_line(std::chrono::milliseconds limit) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{output, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            throw std::runtime_error(program + " printed no line within " + std::to_string(limit.count()) + " ms");
+            throw std::runtime_error(program + " printed no line within " +
+                                     std::to_string(testing_support::scaled(limit).count()) + " ms");
         char chunk[256];
         const ssize_t got = ::read(output, chunk, sizeof chunk);
         if (got <= 0) throw std::runtime_error(program + " ended before it printed a line: " + buffer);
@@ -62,15 +65,10 @@ std::string ChildProcess::read_line(std::chrono::milliseconds limit) {
 void ChildProcess::end() {
     if (child > 0) {
         ::kill(child, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + STOP_TIME_LIMIT;
         int status = 0;
-        while (::waitpid(child, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(child, SIGKILL);
-                ::waitpid(child, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!testing_support::poll_until([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, STOP_TIME_LIMIT)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
         }
         child = -1;
     }

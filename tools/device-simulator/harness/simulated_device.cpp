@@ -1,21 +1,19 @@
 #include "simulated_device.h"
 
-#include <unistd.h>
-
 #include <fstream>
-#include <random>
 #include <stdexcept>
 
 #include <httplib.h>
+
+#include "testing/temporary_folder.h"
+#include "testing/time_scale.h"
 
 namespace {
 
 constexpr auto START_TIME_LIMIT = std::chrono::seconds(10);
 
 std::filesystem::path new_seed_path() {
-    std::random_device random;
-    return std::filesystem::temp_directory_path() /
-           ("device-simulator-seed-" + std::to_string(::getpid()) + "-" + std::to_string(random()) + ".json");
+    return testing_support::unique_temporary_path("device-simulator-seed") += ".json";
 }
 
 }  // namespace
@@ -55,7 +53,7 @@ nlohmann::json SimulatedDevice::state() const {
 
 nlohmann::json SimulatedDevice::send_scan(const std::string& entry_name) const {
     httplib::Client client("127.0.0.1", bound_port);
-    client.set_read_timeout(15, 0);
+    client.set_read_timeout(testing_support::scaled(std::chrono::seconds(15)));
     const auto response = client.Post(("/send-scan?entry=" + httplib::detail::encode_query_param(entry_name)).c_str());
     if (!response) throw std::runtime_error("device simulator did not answer /send-scan");
     return nlohmann::json::parse(response->body);

@@ -9,6 +9,8 @@
 
 #include "child_process.h"
 #include "simulated_device.h"
+#include "testing/missing_tool.h"
+#include "testing/temporary_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -28,26 +30,21 @@ nlohmann::json ftp_entry(const std::string& name, const std::string& server, int
 // pyftpdlib on a free loopback port, writing into a folder of its own.
 class LoopbackFtpServer {
 public:
-    LoopbackFtpServer()
-        : folder(fs::temp_directory_path() / ("simulator-ftp-" + std::to_string(::getpid()) + "-" +
-                                              testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        fs::create_directories(folder);
+    LoopbackFtpServer() {
         ::setenv("LOOPBACK_FTP_PASSWORD", "ftp-비밀", 1);
         server = std::make_unique<ChildProcess>(
             std::vector<std::string>{"/usr/bin/python3", LOOPBACK_FTP_SERVER, folder.string(), "scanner"});
         port = std::stoi(server->read_line(std::chrono::seconds(10)));
     }
-    ~LoopbackFtpServer() {
-        server.reset();
-        fs::remove_all(folder);
-    }
+    ~LoopbackFtpServer() { server.reset(); }
     std::vector<fs::path> files() const {
         std::vector<fs::path> found;
         for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path());
         return found;
     }
 
-    fs::path folder;
+    testing_support::TemporaryFolder temporary{"simulator-ftp"};
+    const fs::path& folder = temporary.path();
     std::unique_ptr<ChildProcess> server;
     int port = 0;
 };
@@ -87,7 +84,7 @@ TEST(DeviceSimulator, WorkPagesNeedTheAdministratorsLogin) {
 bool pyftpdlib_installed() { return std::system("/usr/bin/python3 -c 'import pyftpdlib' 2>/dev/null") == 0; }
 
 TEST(DeviceSimulator, SendsAScanAsPdfWithTheEntrysLogin) {
-    if (!pyftpdlib_installed()) GTEST_SKIP() << "the test's FTP server needs python3-pyftpdlib";
+    if (!pyftpdlib_installed()) MISSING_TOOL("the test's FTP server needs python3-pyftpdlib");
     LoopbackFtpServer ftp;
     SimulatedDevice device(seed({ftp_entry("스캔PC", "127.0.0.1", ftp.port, "scanner", "ftp-비밀"),
                                  ftp_entry("익명", "localhost", ftp.port, "anonymous", ""),
