@@ -23,7 +23,6 @@ constexpr char LOGIN_PASSWORD_VARIABLE[] = "TAVRO_LOGIN_PASSWORD";
 constexpr char FTP_PASSWORD_VARIABLE[] = "TAVRO_FTP_PASSWORD";
 // The window's text for a missing value, used for the same check here.
 constexpr char MISSING_VALUE_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
-constexpr char SUCCESS_LINE[] = "로그아웃 완료";
 constexpr int INTERRUPTED = 130;  // as shells report a program ended by Ctrl+C
 
 struct VisitArguments {
@@ -102,7 +101,7 @@ int run_visit(const VisitArguments& arguments) {
         last_line = line;
     }, options);
     if (interrupted) return INTERRUPTED;
-    return last_line == SUCCESS_LINE ? 0 : 1;
+    return last_line == VISIT_SUCCESS_LINE ? 0 : 1;
 }
 
 }  // namespace

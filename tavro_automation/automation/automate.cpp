@@ -140,7 +140,7 @@ void visit(browser::Page& page, const RunValues& values, const LogCallback& log,
     page.wait_for_timeout(BEFORE_LOGOUT_WAIT);
     header_frame(page).get_by_role(Role::link, "로그아웃").click();
     wait_for_logout_answer(page);
-    log("로그아웃 완료");
+    log(VISIT_SUCCESS_LINE);
 }
 
 std::string failure_text(const std::exception_ptr& failure) {

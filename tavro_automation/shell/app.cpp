@@ -30,7 +30,8 @@ App::App(gui::Window& root, AppOptions options)
     printers = this->options.printer_query ? this->options.printer_query() : installed_printers();
 
     build_ui();
-    start_embedded_ftp(this->options.system_picks_startup_port);
+    // A remembered port is the one the device's entry names: it is never left to chance.
+    start_embedded_ftp(this->options.system_picks_startup_port && !remembered_ftp_port());
     note_address_change();
     start_activation_server();
     toolkit.after(LOG_PUMP_INTERVAL, [this] { read_logs(); });

@@ -127,11 +127,24 @@ public:
     void start();
     void worker(RunValues values);
     void set_operation_buttons_enabled(bool enabled);
+    // A visit that ended with its success line: what the device's entry now holds is
+    // remembered for the next start (GUI thread, posted by the worker).
+    void remember_successful_run(const RunValues& values);
 
     // The embedded FTP receiver (app_receiver.cpp). GUI thread.
     void start_embedded_ftp(bool system_picks_port = false);
     void stop_embedded_ftp();
     void choose_ftp_folder();
+    // Before 추가 or 수정: a receiver on the given port, restarted there when it listens
+    // elsewhere or not at all. False, with the receiver's failure line, when the port
+    // cannot be had; the receiver then goes on as it was.
+    bool receiver_follows_port(const std::string& port_text);
+    // The port of the last successful 추가 or 수정 (settings key ftp_port), which the
+    // field and the receiver start from; empty when none is stored or it is no port.
+    std::optional<std::string> remembered_ftp_port() const;
+    void remember_ftp_port(const std::string& port_text);
+    // A receiver not yet started, whose arrivals reach notify_arrival on the GUI thread.
+    std::unique_ptr<EmbeddedReceiver> make_receiver();
     // A scan was stored (app_arrival.cpp). GUI thread.
     void notify_arrival(const std::string& file_name, const std::filesystem::path& folder);
 

@@ -1,14 +1,25 @@
-// The embedded FTP receiver as the window drives it: started once with the form's
-// port and folder, restarted only when a folder is chosen with "찾기".
+// The embedded FTP receiver as the window drives it: started with the form's port and
+// folder, restarted when a folder is chosen with "찾기" and when 추가 or 수정 is about
+// to give the device another port.
+#include "environment/settings.h"
 #include "receiver/embedded_ftp.h"
+#include "receiver/port_number.h"
 #include "shell/app.h"
 
-void App::start_embedded_ftp(bool system_picks_port) {
+namespace {
+constexpr char FTP_PORT_KEY[] = "ftp_port";
+}
+
+std::unique_ptr<EmbeddedReceiver> App::make_receiver() {
     // Arrivals come on the serving thread; the notice is shown from ours.
-    auto receiver = std::make_unique<EmbeddedReceiver>(
+    return std::make_unique<EmbeddedReceiver>(
         log_callback(), [this](const std::string& file_name, const std::filesystem::path& folder) {
             toolkit.post([this, file_name, folder] { notify_arrival(file_name, folder); });
         });
+}
+
+void App::start_embedded_ftp(bool system_picks_port) {
+    auto receiver = make_receiver();
     // Both starts log the outcome either way.
     bool started = system_picks_port ? receiver->start_on_any_port(vars.get("ftp_folder"), vars.get("ftp_server"))
                                      : receiver->start(vars.get("ftp_port"), vars.get("ftp_folder"), vars.get("ftp_server"));
@@ -29,4 +40,28 @@ void App::choose_ftp_folder() {
     stop_embedded_ftp();
     vars.set("ftp_folder", *folder);
     start_embedded_ftp();
+}
+
+// The device's entry is about to name the form's port: a receiver left on another one
+// would leave every scan unanswered while the visit reports success. The new port is
+// bound before the old receiver stops, so a port that cannot be had changes nothing.
+bool App::receiver_follows_port(const std::string& port_text) {
+    const auto wanted = port_number(port_text);
+    if (ftp_server && wanted && ftp_server->port() == *wanted) return true;
+    auto receiver = make_receiver();
+    if (!receiver->start(port_text, vars.get("ftp_folder"), vars.get("ftp_server"))) return false;
+    stop_embedded_ftp();
+    ftp_server = std::move(receiver);
+    return true;
+}
+
+std::optional<std::string> App::remembered_ftp_port() const {
+    const std::string stored = settings_text(settings, FTP_PORT_KEY);
+    const auto port = port_number(stored);
+    if (!port) return std::nullopt;
+    return std::to_string(*port);
+}
+
+void App::remember_ftp_port(const std::string& port_text) {
+    if (auto port = port_number(port_text)) settings[FTP_PORT_KEY] = std::to_string(*port);
 }

@@ -109,7 +109,7 @@ void App::build_ui() {
     vars.add("entry_name", settings_text(settings, "last_entry_name"));
     ftp_server_by_program = local_address_towards(device_host);
     vars.add("ftp_server", ftp_server_by_program);
-    vars.add("ftp_port", options.startup_port);
+    vars.add("ftp_port", remembered_ftp_port().value_or(options.startup_port));
     for (int row = 1; row <= 3; ++row) {
         form.add_label(label_cell(row), field_labels[row - 1]);
         gui::Field& field = form.add_field(widget_cell(row), gui::FieldKind::Plain, field_labels[row - 1]);

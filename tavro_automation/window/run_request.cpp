@@ -1,6 +1,8 @@
 // A press of "추가", "수정" or "삭제": the form becomes one run record, three values
 // are remembered, the user confirms, and a worker thread runs the device visit.
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -15,6 +17,9 @@ constexpr char MISSING_INPUT_TITLE[] = "입력 확인";
 constexpr char MISSING_INPUT_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
 constexpr char BAD_PORT_TEXT[] = "FTP 포트에는 1부터 65535 사이의 숫자를 입력하세요.";
 constexpr char CONFIRM_TITLE[] = "실행 확인";
+constexpr char SAVE_FAILED[] = "설정 저장 실패: ";
+
+bool writes_entry(const std::string& operation) { return operation == "추가" || operation == "수정"; }
 
 }  // namespace
 
@@ -49,7 +54,7 @@ void App::start() {
     try {
         save_settings(settings);
     } catch (const std::exception& e) {
-        write_log(std::string("설정 저장 실패: ") + e.what());
+        write_log(std::string(SAVE_FAILED) + e.what());
         return;
     }
 
@@ -65,6 +70,8 @@ void App::start() {
     }
     const std::string question = "'" + values.entry_name + "' 주소록을 " + values.operation + "하시겠습니까?";
     if (!root.ask_yes_no(CONFIRM_TITLE, question)) return;
+    // The entry that 추가 or 수정 writes names the form's port; the receiver must be there.
+    if (writes_entry(values.operation) && !receiver_follows_port(values.ftp_port)) return;
 
     set_operation_buttons_enabled(false);
     try {
@@ -76,19 +83,60 @@ void App::start() {
 }
 
 void App::worker(RunValues values) {
+    // The visit's last line tells whether it succeeded. Its dialog handler may log from
+    // another thread, so the line is shared and guarded.
+    struct LastLine {
+        std::mutex lock;
+        std::string text;
+    };
+    auto last = std::make_shared<LastLine>();
+    LogCallback log = [this, last](const std::string& line) {
+        {
+            std::lock_guard hold(last->lock);
+            last->text = line;
+        }
+        write_log(line);
+    };
     // automate reports its own failures; this only keeps an escaped one from leaving
     // the buttons disabled for good.
     try {
         if (options.visit)
-            options.visit(values, log_callback());
+            options.visit(values, log);
         else
-            automate(values, log_callback(), options.visit_options);
+            automate(values, log, options.visit_options);
     } catch (const std::exception& e) {
-        write_log(std::string("오류: ") + e.what());
+        log(std::string("오류: ") + e.what());
     } catch (...) {
-        write_log("오류: 알 수 없는 오류");
+        log("오류: 알 수 없는 오류");
     }
-    toolkit.post([this] { set_operation_buttons_enabled(true); });
+    bool succeeded;
+    {
+        std::lock_guard hold(last->lock);
+        succeeded = last->text == VISIT_SUCCESS_LINE;
+    }
+    // Only what the next start needs goes back; the passwords stay with this thread.
+    RunValues done;
+    if (succeeded) {
+        done.operation = values.operation;
+        done.url = values.url;
+        done.entry_name = values.entry_name;
+        done.ftp_port = values.ftp_port;
+    }
+    toolkit.post([this, succeeded, done = std::move(done)] {
+        if (succeeded) remember_successful_run(done);
+        set_operation_buttons_enabled(true);
+    });
+}
+
+// A failed save says why, as at the press; the map keeps the values for the next save.
+void App::remember_successful_run(const RunValues& values) {
+    if (!writes_entry(values.operation)) return;
+    remember_ftp_port(values.ftp_port);
+    try {
+        save_settings(settings);
+    } catch (const std::exception& e) {
+        write_log(std::string(SAVE_FAILED) + e.what());
+    }
 }
 
 void App::set_operation_buttons_enabled(bool enabled) {

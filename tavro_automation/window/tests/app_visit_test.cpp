@@ -1,9 +1,11 @@
 // The whole road of one request in the headless toolkit: "추가" pressed against the
 // simulated device in headless Chromium, the visit's lines in the log box, and a scan
 // sent by the device arriving through the receiver.
+#include <algorithm>
 #include <fstream>
 
 #include "app_fixture.h"
+#include "ftp_test_client.h"
 #include "simulated_device.h"
 #include "visit_fixture.h"
 
@@ -44,6 +46,45 @@ TEST_F(AppTest, AddAgainstTheSimulatedDeviceShowsTheVisitAndTheDeviceScansIntoTh
     fs::path arrived = receive_folder / sent["file"].get<std::string>();
     ASSERT_TRUE(fs::exists(arrived));
     EXPECT_EQ(sent["bytes"].get<std::size_t>(), fs::file_size(arrived));
+}
+
+// A new port typed before 추가: the receiver moves there before the browser opens, the
+// device's scans reach it, and the next start listens on that port again.
+TEST_F(AppTest, AddWithANewPortMovesTheReceiverThereAndTheNextStartListensOnIt) {
+    SimulatedDevice device(device_seed());
+    write_settings({{"ftp_folder", text(receive_folder)}, {"default_login_password", ADMIN_PASSWORD}});
+    options.visit_options.browser_executable = TEST_BROWSER;
+    options.visit_options.headless = true;
+    PrivateTemporaryFolder browser_temporary;
+    start({{"RICOH IM C3000 (시뮬레이터)", "127.0.0.1:" + std::to_string(device.port())}});
+    const std::string old_port = port_text;
+    const std::string new_port = std::to_string(ftp_test::free_port());
+    const std::string entry_name = "스캔-포트";
+    ASSERT_TRUE(field("주소록 이름").type(entry_name));
+    ASSERT_TRUE(field("FTP 포트").type(new_port));
+    window().yes_no_answers = {true};
+    ASSERT_TRUE(button("추가").click());
+    wait_for_run_end(120s);
+
+    auto lines = pumped_log_lines();
+    auto moved = std::find(lines.begin(), lines.end(), "FTP 서버 시작: 127.0.0.1:" + new_port);
+    auto visit_began = std::find(lines.begin(), lines.end(), "로그인 완료");
+    ASSERT_NE(lines.end(), moved) << testing::PrintToString(lines);
+    EXPECT_LT(moved - lines.begin(), visit_began - lines.begin()) << "the receiver moves before the visit";
+    EXPECT_EQ(VISIT_SUCCESS_LINE, lines.back());
+    EXPECT_EQ(new_port, device.entry(entry_name)["port"]);
+    auto sent = device.send_scan(entry_name);
+    ASSERT_TRUE(sent["ok"].get<bool>()) << sent.dump(2);
+    EXPECT_TRUE(fs::exists(receive_folder / sent["file"].get<std::string>()));
+
+    stop_program();
+    start();
+    EXPECT_EQ(new_port, port_text);
+    EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + new_port, pumped_log_lines().at(0));
+    sent = device.send_scan(entry_name);
+    ASSERT_TRUE(sent["ok"].get<bool>()) << sent.dump(2);
+    EXPECT_TRUE(fs::exists(receive_folder / sent["file"].get<std::string>()));
+    EXPECT_NE(old_port, new_port);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app_fixture.h"
+#include "ftp_test_client.h"
+#include "receiver/embedded_ftp.h"
 
 namespace {
 
@@ -25,7 +27,10 @@ public:
         records.push_back(values);
         log("방문: " + values.operation);
         released.wait(hold, [this] { return open; });
+        if (succeeds) log(VISIT_SUCCESS_LINE);
     }
+    // Whether each visit ends with the line of a visit that did all it was asked to.
+    bool succeeds = false;
     void hold_next() {
         std::lock_guard<std::mutex> hold(lock);
         open = false;
@@ -300,6 +305,80 @@ TEST_F(RunRequestTest, VisitThatCannotStartItsBrowserLogsTheErrorAndEnablesTheBu
     auto lines = pumped_log_lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(0u, lines.back().rfind("오류: ", 0)) << lines.back();
+}
+
+// The device's entry names the form's port, so 추가 and 수정 move the receiver there
+// first; 삭제 writes no port and leaves it alone. Only a visit that succeeded is
+// remembered for the next start.
+TEST_F(RunRequestTest, AddAndModifyMoveTheReceiverToTheFormsPortBeforeTheVisit) {
+    enum class Port { Same, Free, Taken };
+    struct Case {
+        const char* what;
+        const char* operation;
+        Port port;
+        bool visit_succeeds;
+        bool visited, moved, remembered;
+    };
+    const Case cases[] = {
+        {"추가 with a new port", "추가", Port::Free, true, true, true, true},
+        {"수정 with a new port, the visit fails", "수정", Port::Free, false, true, true, false},
+        {"수정 with the receiver's port", "수정", Port::Same, true, true, false, true},
+        {"삭제 with a new port", "삭제", Port::Free, true, true, false, false},
+        {"추가 with a port another program holds", "추가", Port::Taken, true, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_settings({{"ftp_folder", text(receive_folder)}});
+        visit = std::make_shared<RecordingVisit>();
+        visit->succeeds = c.visit_succeeds;
+        App& a = start({DEVICE});
+        const std::size_t start_lines = pumped_log_lines().size();
+        const EmbeddedReceiver* before = a.ftp_server.get();
+        EmbeddedReceiver holder([](const std::string&) {});
+        std::string port = port_text;
+        if (c.port == Port::Free) port = std::to_string(ftp_test::free_port());
+        if (c.port == Port::Taken) {
+            ASSERT_TRUE(holder.start_on_any_port(text(folder / "other"), "127.0.0.1"));
+            port = std::to_string(holder.port());
+        }
+        field("FTP 포트").type(port);
+        field("주소록 이름").type("스캔");
+        window().yes_no_answers = {true};
+        ASSERT_TRUE(button(c.operation).click());
+        wait_for_run_end();
+
+        auto lines = pumped_log_lines();
+        lines.erase(lines.begin(), lines.begin() + static_cast<long>(start_lines));
+        std::vector<std::string> expected;
+        if (c.moved) expected = {"FTP 서버 시작: 127.0.0.1:" + port, "수신 폴더: " + text(receive_folder)};
+        if (c.visited) expected.push_back(std::string("방문: ") + c.operation);
+        if (c.visited && c.visit_succeeds) expected.push_back(VISIT_SUCCESS_LINE);
+        if (c.port == Port::Taken) {
+            ASSERT_EQ(1u, lines.size()) << testing::PrintToString(lines);
+            EXPECT_EQ(0u, lines[0].rfind("FTP 서버 시작 실패: ", 0)) << lines[0];
+        } else {
+            EXPECT_EQ(expected, lines);
+        }
+        EXPECT_EQ(c.visited ? 1u : 0u, visit->taken().size());
+        ASSERT_TRUE(a.ftp_server);
+        EXPECT_EQ(c.moved ? port : port_text, std::to_string(a.ftp_server->port()));
+        if (!c.moved) {
+            EXPECT_EQ(before, a.ftp_server.get()) << "the receiver was not restarted";
+        }
+        auto stored = nlohmann::json::parse(settings_file_content());
+        EXPECT_EQ(c.remembered ? port : "", stored.value("ftp_port", "")) << stored.dump();
+        stop_program();
+    }
+}
+
+TEST_F(RunRequestTest, ARememberedPortIsWhereTheFieldAndTheReceiverStart) {
+    const std::string port = std::to_string(ftp_test::free_port());
+    write_settings({{"ftp_folder", text(receive_folder)}, {"ftp_port", port}});
+    App& a = start();
+    EXPECT_EQ(port, port_text);
+    ASSERT_TRUE(a.ftp_server);
+    EXPECT_EQ(port, std::to_string(a.ftp_server->port()));
+    EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + port, pumped_log_lines().at(0));
 }
 
 }  // namespace
