@@ -87,6 +87,8 @@ TEST_F(RunRequestTest, RecordIsTheFormAtThePressAndDefaultsStandInForUncheckedSu
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The folder typed below is stored at the press; the receiver starts elsewhere.
+        write_settings({{"ftp_folder", text(receive_folder)}});
         App& a = start({DEVICE});
         // Typed in every sub-form, then hidden again where the case leaves it unchecked.
         for (auto* box : {a.login_custom, a.ftp_custom}) static_cast<HeadlessCheckBox*>(box)->click();
@@ -98,7 +100,8 @@ TEST_F(RunRequestTest, RecordIsTheFormAtThePressAndDefaultsStandInForUncheckedSu
         if (!c.custom_ftp_user) static_cast<HeadlessCheckBox*>(a.ftp_custom)->click();
         field("주소록 이름").type("  스캔 홍길동 ");
         field("FTP 서버").type(" 10.0.0.5");
-        field("FTP 포트").type("021 ");
+        // The receiver's own port, so the press does not move it (never onto port 21).
+        field("FTP 포트").type(" " + port_text + " ");
         field("저장 폴더").type("D:\\스캔");
         window().yes_no_answers = {true};
 
@@ -110,7 +113,7 @@ TEST_F(RunRequestTest, RecordIsTheFormAtThePressAndDefaultsStandInForUncheckedSu
         EXPECT_EQ("http://127.0.0.1:9", r.url);
         EXPECT_EQ("  스캔 홍길동 ", r.entry_name) << "values pass exactly as typed";
         EXPECT_EQ(" 10.0.0.5", r.ftp_server);
-        EXPECT_EQ("021 ", r.ftp_port);
+        EXPECT_EQ(" " + port_text + " ", r.ftp_port);
         EXPECT_EQ("수정", r.operation);
         EXPECT_EQ("D:\\스캔", r.ftp_folder);
         EXPECT_EQ(c.login_id, r.login_id);
