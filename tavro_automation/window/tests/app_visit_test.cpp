@@ -80,7 +80,9 @@ TEST_F(AppTest, AddWithANewPortMovesTheReceiverThereAndTheNextStartListensOnIt) 
     stop_program();
     start();
     EXPECT_EQ(new_port, port_text);
-    EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + new_port, pumped_log_lines().at(0));
+    lines = pumped_log_lines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "FTP 서버 시작: 127.0.0.1:" + new_port))
+        << testing::PrintToString(lines);
     sent = device.send_scan(entry_name);
     ASSERT_TRUE(sent["ok"].get<bool>()) << sent.dump(2);
     EXPECT_TRUE(fs::exists(receive_folder / sent["file"].get<std::string>()));

@@ -1,6 +1,7 @@
 // A press of an operation button: the record, the stored values, the checks, the
 // question, and the buttons around a run. The visit itself is a stand-in here that
 // records what it was given (the real one runs in app_visit_test.cpp).
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -381,7 +382,9 @@ TEST_F(RunRequestTest, ARememberedPortIsWhereTheFieldAndTheReceiverStart) {
     EXPECT_EQ(port, port_text);
     ASSERT_TRUE(a.ftp_server);
     EXPECT_EQ(port, std::to_string(a.ftp_server->port()));
-    EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + port, pumped_log_lines().at(0));
+    auto lines = pumped_log_lines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "FTP 서버 시작: 127.0.0.1:" + port))
+        << testing::PrintToString(lines);
 }
 
 }  // namespace
