@@ -1,12 +1,12 @@
 // Locators and frame handles: resolved afresh down the whole chain at every action, then
 // the action's own waiting (exists, visible, stable, enabled, receives the event).
 
-#include <cmath>
-#include <thread>
+#include <algorithm>
 
 #include "cores.h"
-#include "injected_script.h"
+#include "page_script.h"
 #include "steps.h"
+#include "waiting.h"
 
 namespace browser {
 
@@ -15,10 +15,6 @@ using namespace detail;
 namespace {
 
 constexpr const char* OBJECT_GROUP = "tavro";
-// Pauses between attempts of a waiting action: quick at first, then steady.
-constexpr std::chrono::milliseconds RETRY_PAUSES[] = {std::chrono::milliseconds(0), std::chrono::milliseconds(10),
-                                                      std::chrono::milliseconds(20), std::chrono::milliseconds(50),
-                                                      std::chrono::milliseconds(100)};
 
 // The outcome of one attempt to find the element.
 struct Found {
@@ -38,10 +34,18 @@ public:
 
 std::string plural_matches(int count) { return std::to_string(count) + " elements match"; }
 
-// Runs one of the injected functions in our world of the frame; its value.
+// The limits of the page script's waiting: up to wait inside the page (0: one look).
+json page_limits(std::chrono::milliseconds wait) {
+    return {{"wait", wait.count()}, {"recheck", RECHECK_INTERVAL.count()}, {"frame", FRAME_WAIT.count()}};
+}
+
+// Runs an entry of the page script in our world of the frame; its value.
 json call_in_world(PageCore& page, const std::string& session, const std::string& frame_id, int world,
-                   const std::string& function, const json& arguments, bool by_value, Deadline deadline) {
-    json params = {{"functionDeclaration", function},
+                   const char* entry, const json& values, bool by_value, Deadline deadline) {
+    static const std::string declaration(PAGE_SCRIPT);
+    json arguments = json::array({{{"value", entry}}});
+    for (const json& value : values) arguments.push_back({{"value", value}});
+    json params = {{"functionDeclaration", declaration},
                    {"executionContextId", world},
                    {"arguments", arguments},
                    {"returnByValue", by_value},
@@ -65,11 +69,11 @@ json call_in_world(PageCore& page, const std::string& session, const std::string
 }
 
 // One attempt down the chain: page, frame elements, the element, and the action's check
-// on it when action is not null. While the element is not there or not ready, the page
-// tries again on each change, up to settle (0: not at all). Frames of the same process take one call
-// for the whole chain; each frame in a process of its own adds a few.
+// on it when action is not null. With waiting, it waits inside each world for its part
+// of the chain as waiting.h says; without, it takes one look. Frames of the same process
+// take one call for the whole chain; each frame in a process of its own adds a few.
 Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadline, const json& action = nullptr,
-                std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {
+                bool waiting = false) {
     std::vector<std::vector<Step>::const_iterator> ends;  // where each document's steps end
     for (auto it = steps.begin(); it != steps.end(); ++it)
         if (it->kind == Step::Kind::content_frame) ends.push_back(it);
@@ -88,12 +92,11 @@ Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadlin
         found.session = page.session_for(frame_id);
         found.context = page.world(frame_id, deadline);
         json remaining(segments.begin() + static_cast<std::ptrdiff_t>(start), segments.end());
-        json result = call_in_world(page, found.session, frame_id, found.context, find_function(),
-                                    json::array({{{"value", remaining}},
-                                                 {{"value", action}},
-                                                 {{"value", nullptr}},
-                                                 {{"value", settle.count()}}}),
-                                    true, deadline);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto wait = waiting ? std::clamp(left, std::chrono::milliseconds(0), IN_PAGE_WAIT)
+                                  : std::chrono::milliseconds(0);
+        json result = call_in_world(page, found.session, frame_id, found.context, "find",
+                                    json::array({remaining, action, nullptr, page_limits(wait)}), true, deadline);
         const json& outcome = result.value("value", json::object());
         if (!outcome.is_object()) throw ProtocolError("the query gave no answer");
         if (outcome.contains("error")) {
@@ -117,8 +120,8 @@ Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadlin
             return found;
         }
         // A frame element whose document this world cannot reach: on to that frame's own world.
-        json element = call_in_world(page, found.session, frame_id, found.context, held_element_function(),
-                                     json::array(), false, deadline);
+        json element = call_in_world(page, found.session, frame_id, found.context, "heldElement", json::array(),
+                                     false, deadline);
         json node = page.call_in(found.session, "DOM.describeNode", {{"objectId", element.value("objectId", "")}},
                                  deadline);
         std::string child = node["node"].value("frameId", "");
@@ -130,8 +133,9 @@ Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadlin
 
 // The action's check again on the element that the last find_once held.
 json on_held(PageCore& page, const Found& found, const std::string& action, const json& value, Deadline deadline) {
-    json result = call_in_world(page, found.session, "", found.context, held_function(),
-                                json::array({{{"value", action}}, {{"value", value}}}), true, deadline);
+    json result = call_in_world(page, found.session, "", found.context, "actOnHeld",
+                                json::array({action, value, page_limits(std::chrono::milliseconds(0))}), true,
+                                deadline);
     json state = result.value("value", json::object());
     return state.is_object() ? state : json::object();
 }
@@ -160,7 +164,8 @@ void mouse_click(PageCore& page, double x, double y, Deadline deadline) {
 
 std::string ms(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
 
-// The action's waiting loop. attempt() returns true when done, or sets seen and returns false.
+// The action's waiting loop (see waiting.h). attempt() returns true when done, or sets
+// seen and returns false; it waits inside the page itself.
 template <typename Attempt>
 void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, Attempt&& attempt) {
     auto limit = page.limit_for(timeout);
@@ -168,15 +173,11 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
     std::string seen = "not found";
     // Failures that do not wait the limit out still name it.
     const std::string failed = what + " failed (time limit " + ms(limit) + "): ";
-    for (std::size_t round = 0;; ++round) {
+    for (;;) {
         const unsigned long long changes_before = page.document_changes_now();
-        // The attempt itself waits for its element in the page for up to the pause, so that
-        // one that turns up is taken at once; the pause here covers the rest, if any.
-        const auto started = Clock::now();
-        const auto pause = RETRY_PAUSES[std::min(round, std::size(RETRY_PAUSES) - 1)];
-        const auto settle = std::min(pause, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - started));
+        bool replaced = false;
         try {
-            bool done = attempt(deadline, std::max(settle, std::chrono::milliseconds(0)), seen);
+            bool done = attempt(deadline, seen);
             release_objects(page);
             if (done) return;
         } catch (const ActionFailure& e) {
@@ -189,12 +190,14 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
         } catch (const ProtocolError&) {
             // A document that is being replaced: try again on the new one.
             release_objects(page);
+            replaced = true;
             if (seen == "not found") seen = "not found (the document was loading)";
         }
         if (Clock::now() >= deadline) throw Error(what + " timed out after " + ms(limit) + ": " + seen);
-        Deadline next = std::min(deadline, started + pause);
-        // A document that has moved on since the attempt may hold the element now.
-        page.connection->wait(next, [&] { return !page.closed_reason.empty() || page.document_changes != changes_before; });
+        if (replaced)
+            page.connection->wait(std::min(deadline, Clock::now() + RETRY_PAUSE), [&] {
+                return !page.closed_reason.empty() || page.document_changes != changes_before;
+            });
         try {
             page.check_open();
         } catch (const ClosedError& e) {
@@ -212,9 +215,9 @@ bool ready_for(const json& state, std::string& seen) {
 }
 
 // Finds the single element; false (with seen set) when it is not there yet.
-bool find_single(PageCore& page, const std::vector<Step>& steps, Deadline deadline,
-                 std::chrono::milliseconds settle, std::string& seen, Found& found, const std::string& action) {
-    found = find_once(page, steps, deadline, action, settle);
+bool find_single(PageCore& page, const std::vector<Step>& steps, Deadline deadline, std::string& seen, Found& found,
+                 const std::string& action) {
+    found = find_once(page, steps, deadline, action, true);
     if (found.count == 1) return true;
     if (found.count > 1) throw ActionFailure(plural_matches(found.count));
     seen = found.seen;
@@ -280,9 +283,9 @@ int Locator::count() const {
 void Locator::click(Timeout timeout) const {
     PageCore& page = *page_;
     wait_for_action(page, "click on " + describe(), timeout,
-                    [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
+                    [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps_, deadline, settle, seen, found, "click")) return false;
+        if (!find_single(page, steps_, deadline, seen, found, "click")) return false;
         const json& ready = found.check;
         if (!ready_for(ready, seen)) return false;
         try {
@@ -299,9 +302,9 @@ void Locator::fill(const std::string& value, Timeout timeout) const {
     PageCore& page = *page_;
     // The value is a secret as far as we know: it goes only into the browser's input call.
     wait_for_action(page, "fill " + describe(), timeout,
-                    [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
+                    [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps_, deadline, settle, seen, found, value.empty() ? "clear" : "fill")) return false;
+        if (!find_single(page, steps_, deadline, seen, found, value.empty() ? "clear" : "fill")) return false;
         const json& ready = found.check;
         if (!ready_for(ready, seen)) return false;
         if (ready.value("direct", false)) {
@@ -323,9 +326,9 @@ namespace {
 void set_ticked(PageCore& page, const std::vector<Step>& steps, const std::string& what, bool ticked,
                 Timeout timeout) {
     const char* action = ticked ? "check" : "uncheck";
-    wait_for_action(page, what, timeout, [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
+    wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps, deadline, settle, seen, found, action)) return false;
+        if (!find_single(page, steps, deadline, seen, found, action)) return false;
         const json& ready = found.check;
         if (!ready_for(ready, seen)) return false;
         if (ready.value("done", false)) return true;
@@ -352,9 +355,9 @@ void Locator::uncheck(Timeout timeout) const {
 void Locator::wait_for_visible(Timeout timeout) const {
     PageCore& page = *page_;
     wait_for_action(page, "wait for " + describe() + " to be visible", timeout,
-                    [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
+                    [&](Deadline deadline, std::string& seen) {
                         Found found;
-                        if (!find_single(page, steps_, deadline, settle, seen, found, "visible")) return false;
+                        if (!find_single(page, steps_, deadline, seen, found, "visible")) return false;
                         const json& state = found.check;
                         if (state.value("state", "") == "ok") return true;
                         seen = state.value("state", "not visible");
@@ -366,9 +369,9 @@ namespace {
 
 json read_element(PageCore& page, const std::vector<Step>& steps, const std::string& what, Timeout timeout) {
     json out;
-    wait_for_action(page, what, timeout, [&](Deadline deadline, std::chrono::milliseconds settle, std::string& seen) {
+    wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps, deadline, settle, seen, found, "read")) return false;
+        if (!find_single(page, steps, deadline, seen, found, "read")) return false;
         out = found.check;
         return out.value("state", "") == "ok";
     });
