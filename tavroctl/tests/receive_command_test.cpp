@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <regex>
+#include <stdexcept>
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "testing/temporary_folder.h"
+#include "testing/time_scale.h"
+#ifndef _WIN32
+#include "child_process.h"
+#endif
 
 namespace {
 
@@ -16,21 +21,13 @@ using namespace std::chrono_literals;
 
 class ReceiveCommand : public ::testing::Test {
 protected:
-    ReceiveCommand() {
-        std::random_device seed;
-        temp = fs::temp_directory_path() / ("tavroctl-receive-" + std::to_string(seed()));
-        fs::create_directories(temp);
-    }
-    ~ReceiveCommand() override {
-        std::error_code ignored;
-        fs::remove_all(temp, ignored);
-    }
-    fs::path temp;
+    testing_support::TemporaryFolder temporary{"tavroctl-receive"};
+    const fs::path& temp = temporary.path();
 };
 
 TEST_F(ReceiveCommand, FailedStartPrintsItsLineAndExitsOne) {
     platform::ProcessOptions options;
-    options.time_limit = 20s;
+    options.time_limit = testing_support::scaled(20s);
     const std::vector<std::string> cases[] = {
         {"receive", "--port", "abc", "--folder", platform::path_to_utf8(temp / "in")},
         {"receive", "--port", "70000", "--folder", platform::path_to_utf8(temp / "in")},
@@ -47,26 +44,23 @@ TEST_F(ReceiveCommand, FailedStartPrintsItsLineAndExitsOne) {
 
 #ifndef _WIN32
 // The console's Ctrl+C cannot be sent to a program under Wine; signals are Linux's.
-// --port 0 lets the system pick the port, which the start line names.
+// --port 0 lets the system pick the port, which the start line names. The signal comes
+// once the receiver has said it runs.
 TEST_F(ReceiveCommand, RunsUntilInterruptedAndExitsZero) {
-    for (std::string signal : {"INT", "TERM"}) {
-        fs::path folder = temp / ("in-" + signal);
-        platform::ProcessOptions options;
-        options.time_limit = 20s;
-        // timeout(1) sends the signal after a second and passes the program's own status on.
-        auto result = platform::run_process(
-            "timeout", {"--preserve-status", "-s", signal, "1", TAVROCTL_PATH, "receive", "--port", "0", "--listen",
-                        "127.0.0.1", "--folder", folder.string()},
-            options);
-        ASSERT_TRUE(result.started) << result.failure;
-        EXPECT_EQ(0, result.exit_code) << signal << ": " << result.error_output;
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGTERM");
+        fs::path folder = temp / ("in-" + std::to_string(signal));
+        ChildProcess tavroctl(
+            {TAVROCTL_PATH, "receive", "--port", "0", "--listen", "127.0.0.1", "--folder", folder.string()});
         std::smatch started;
-        ASSERT_TRUE(std::regex_match(result.output, started,
-                                     std::regex("FTP 서버 시작: 127\\.0\\.0\\.1:([0-9]+)\n수신 폴더: (.*)\n")))
-            << result.output;
+        const std::string start_line = tavroctl.read_line(20s);
+        ASSERT_TRUE(std::regex_match(start_line, started, std::regex("FTP 서버 시작: 127\\.0\\.0\\.1:([0-9]+)")))
+            << start_line;
         EXPECT_GT(std::stoi(started[1]), 0);
-        EXPECT_EQ(folder.string(), started[2].str());
+        EXPECT_EQ("수신 폴더: " + folder.string(), tavroctl.read_line(20s));
         EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_EQ(0, tavroctl.end(signal));
+        EXPECT_THROW(tavroctl.read_line(20s), std::runtime_error) << "nothing is printed after the two lines";
     }
 }
 #endif

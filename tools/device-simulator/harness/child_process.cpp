@@ -39,7 +39,10 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv_text) : program(
     }
 }
 
-ChildProcess::~ChildProcess() { end(); }
+ChildProcess::~ChildProcess() {
+    end();
+    if (output >= 0) ::close(output);
+}
 
 std::string ChildProcess::read_line(std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + testing_support::scaled(limit);
@@ -62,18 +65,14 @@ std::string ChildProcess::read_line(std::chrono::milliseconds limit) {
     }
 }
 
-void ChildProcess::end() {
-    if (child > 0) {
-        ::kill(child, SIGTERM);
-        int status = 0;
-        if (!testing_support::poll_until([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, STOP_TIME_LIMIT)) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-        }
-        child = -1;
+int ChildProcess::end(int signal) {
+    if (child <= 0) return -1;
+    ::kill(child, signal);
+    int status = 0;
+    if (!testing_support::poll_until([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, STOP_TIME_LIMIT)) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
     }
-    if (output >= 0) {
-        ::close(output);
-        output = -1;
-    }
+    child = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -2,6 +2,7 @@
 // A program started for a test, whose standard output is read line by line. The
 // destructor ends it by its process id (SIGTERM, then SIGKILL after 5 s).
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -20,7 +21,9 @@ public:
     // program when none comes within the limit or the program ends first.
     std::string read_line(std::chrono::milliseconds limit);
     pid_t pid() const { return child; }
-    void end();
+    // Sends the signal and waits for the end (SIGKILL after 5 s): the exit code, or -1 when
+    // a signal ended it. What it printed before stays readable.
+    int end(int signal = SIGTERM);
 
 private:
     std::string program;
