@@ -16,7 +16,7 @@ namespace {
 constexpr mode_t NEW_FILE_MODE = 0600;
 
 [[noreturn]] void fail(const std::filesystem::path& file, const char* step, int error) {
-    throw std::runtime_error("cannot use " + file.string() + ": " + step + ": " + std::strerror(error));
+    throw std::runtime_error(std::string(step) + " " + file.string() + ": " + std::strerror(error));
 }
 
 // The descriptor still names the plain file at this path (nobody removed or replaced it).

@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& file, const char* step, DWORD error) {
-    throw std::runtime_error("cannot use " + path_to_utf8(file) + ": " + step + ": " + windows_error_text(error));
+    throw std::runtime_error(std::string(step) + " " + path_to_utf8(file) + ": " + windows_error_text(error));
 }
 
 HANDLE held(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "environment/settings.h"
+#include "platform/owner_lock.h"
 #include "platform/paths.h"
 #include "testing/unique_temporary_path.h"
 
@@ -143,6 +144,7 @@ TEST_F(SettingsFile, SaveKeepsTheFilesModeAndANewFileIsPrivate) {
         EXPECT_EQ(mode, fs::status(file).permissions());
     }
 }
+#endif
 
 // An interrupted save leaves its temporary file behind; the next save clears ours away
 // and nothing else.
@@ -157,7 +159,21 @@ TEST_F(SettingsFile, SaveRemovesTemporaryFilesLeftByInterruptedSaves) {
     for (const char* name : stale) EXPECT_FALSE(fs::exists(file.parent_path() / name)) << name;
     for (const char* name : others) EXPECT_TRUE(fs::exists(file.parent_path() / name)) << name;
 }
-#endif
+
+// Two saves at once (the program and tavroctl): neither takes the other's temporary
+// file for one an interrupted save left behind.
+TEST_F(SettingsFile, SaveLeavesAConcurrentWritersTemporaryFileAlone) {
+    fs::create_directories(file.parent_path());
+    const auto writing = file.parent_path() / ".tavro_settings.json.q7W3e9";
+    auto writer = platform::OwnerLock::create(writing);
+    ASSERT_TRUE(writer);
+    writer->write("{\"half\": ");
+    save_settings(SettingsMap::object(), file);
+    EXPECT_TRUE(fs::exists(writing)) << "a live writer's file was removed";
+    writer->release();
+    save_settings(SettingsMap::object(), file);
+    EXPECT_FALSE(fs::exists(writing)) << "once its writer has gone it is left over";
+}
 
 TEST_F(SettingsFile, AcceptsAnyLineEnds) {
     fs::create_directories(file.parent_path());

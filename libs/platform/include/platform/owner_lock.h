@@ -18,7 +18,7 @@ class OwnerLock {
 public:
     // Creates `file` (new, private to this user) and holds it. Nullopt when the name is
     // taken, also when a cleaner took the new file for an abandoned one before it was
-    // held: choose another name. Throws std::runtime_error (path and reason) otherwise.
+    // held: choose another name. Throws std::runtime_error ("create PATH: reason") otherwise.
     static std::optional<OwnerLock> create(const std::filesystem::path& file);
 
     OwnerLock(OwnerLock&& other) noexcept;
@@ -30,7 +30,7 @@ public:
     const std::filesystem::path& path() const { return file_; }
 
     // The held file's content, for a file that is written while it is held. Each throws
-    // std::runtime_error naming the file and the step.
+    // std::runtime_error as "STEP PATH: reason" (steps: write, flush, replace).
     void write(std::string_view bytes);
     void flush_to_disk();
     // Renames the held file over `target` (replacing it) in one step, still holding it.
