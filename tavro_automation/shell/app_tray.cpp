@@ -35,11 +35,11 @@ void App::start_tray() {
 // Restores a hidden or minimized window, raises it and gives it the keyboard focus.
 void App::show_window() { root.present(); }
 
-bool App::tray_usable() const { return tray_icon && !tray_icon->stopped(); }
+bool App::tray_usable() const { return tray_icon && tray_icon->usable(); }
 
 // The close button only hides the window; the receiver, the pump and a run go on.
 // Without a usable tray icon nothing could bring a hidden window back or quit it (the
-// tray failed or has not started yet), so closing quits instead.
+// tray failed, has not started yet, or no tray host shows its icon), so closing quits.
 void App::close() {
     if (!tray_usable()) {
         quit_app();

@@ -255,6 +255,13 @@ TEST_F(AppTest, WithoutAUsableTrayIconTheCloseButtonQuits) {
          },
          300ms},
         {"the tray has not started yet", options.make_tray_icon, 0ms},
+        {"no tray host took the icon",
+         [](tray::TrayIconOptions given) {
+             auto icon = std::make_shared<tray::HeadlessTrayIcon>(std::move(given));
+             icon->set_usable(false);
+             return icon;
+         },
+         300ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
