@@ -9,7 +9,7 @@ a private prefix with its own HOME and the tray-click helper.
 
   instance_process_test.py --program test-build/Tavro --tray-host tray-host-standin
   instance_process_test.py --program test-build/Tavro.exe --wine scripts/wine-run \
-      --prefix build/.../wineprefix --tray-click tray-click.exe
+      --prefix build/.../wineprefix --tray-click tray-click.exe --window-probe window_probe.exe
 """
 import argparse
 import os
@@ -347,32 +347,43 @@ class TavroProcesses(unittest.TestCase):
         self.start_first("--startup")  # and the next start is a first instance again
 
     def test_quit_during_a_run_ends_at_once_with_status_0(self):
+        # The run is started as a user would: on Linux through the accessibility interface,
+        # under Wine (which has none) with the keyboard, seen there in the log box.
         if ARGS.wine:
-            self.skipTest("starting a run needs the accessibility interface, which Wine has not")
-        press = os.path.join(os.path.dirname(os.path.abspath(__file__)), "press_button_atspi.py")
-        if subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], capture_output=True).returncode != 0:
+            if not ARGS.window_probe:
+                self.skipTest("no window probe given to read the log box with")
+        elif subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], capture_output=True).returncode != 0:
             self.skipTest("no python3-pyatspi to press the form's buttons with")
         self.require_window_manager()
         tray = self.tray()
-        settings = os.path.join(self.env["LOCALAPPDATA"], "Tavro")
-        os.makedirs(settings)
-        with open(os.path.join(settings, "tavro_settings.json"), "w", encoding="utf-8") as file:
-            file.write('{"last_entry_name": "scan", "ftp_folder": "%s"}' % os.path.join(self.env["LOCALAPPDATA"], "scans"))
-        self.env.pop("NO_AT_BRIDGE")
+        if not ARGS.wine:
+            settings = os.path.join(self.env["LOCALAPPDATA"], "Tavro")
+            os.makedirs(settings)
+            with open(os.path.join(settings, "tavro_settings.json"), "w", encoding="utf-8") as file:
+                file.write('{"last_entry_name": "scan", "ftp_folder": "%s"}' % os.path.join(self.env["LOCALAPPDATA"], "scans"))
+            self.env.pop("NO_AT_BRIDGE")
         self.env["TAVRO_TEST_VISIT"] = "hang"
         first = self.start_first()
         tray.wait_for_icon()
-        self.assert_shown("the start")
+        # Shown; the focus comes with the press (a first window under Wine may start behind).
+        self.assertTrue(wait_until(lambda: self.window() is not None, 10), "the window is not shown")
 
-        state = lambda: subprocess.run(["/usr/bin/python3", press, "Tavro", "추가", "--state"], env=self.env,
-                                       capture_output=True, text=True).stdout.strip()
-        self.assertEqual("enabled", state())
-        done = subprocess.run(["/usr/bin/python3", press, "Tavro", "추가"], env=self.env, capture_output=True, text=True)
-        self.assertEqual(0, done.returncode, done.stderr)
+        if ARGS.wine:
+            self.press_add_with_the_keyboard()
+            run_started = lambda: "test visit: running" in self.window_probe_layout()
+        else:
+            press = os.path.join(os.path.dirname(os.path.abspath(__file__)), "press_button_atspi.py")
+            state = lambda: subprocess.run(["/usr/bin/python3", press, "Tavro", "추가", "--state"], env=self.env,
+                                           capture_output=True, text=True).stdout.strip()
+            self.assertEqual("enabled", state())
+            done = subprocess.run(["/usr/bin/python3", press, "Tavro", "추가"], env=self.env, capture_output=True,
+                                  text=True)
+            self.assertEqual(0, done.returncode, done.stderr)
+            run_started = lambda: state() == "disabled"
         self.assertTrue(wait_until(lambda: self.desktop.xdotool("search", "--onlyvisible", "--name", "^실행 확인$"), 5),
                         "no confirmation was asked")
         self.desktop.xdotool("key", "Return")  # yes: the run starts and never ends by itself
-        self.assertTrue(wait_until(lambda: state() == "disabled", 5), "the run did not start")
+        self.assertTrue(wait_until(run_started, 10), "the run did not start")
         self.assertIsNone(first.poll())
 
         tray.choose("종료")
@@ -380,6 +391,21 @@ class TavroProcesses(unittest.TestCase):
         self.assertTrue(port_is_free(self.activation_port))
         self.assertTrue(port_is_free(self.ftp_port, "0.0.0.0"))
         tray.check_gone()
+
+    def press_add_with_the_keyboard(self):
+        """From the first control (the drop-down): Tab to the address-book name, a name
+        typed, six more Tabs to "추가", Enter."""
+        window = self.window()
+        self.desktop.xdotool("mousemove", "--window", window, "20", "20", "windowactivate", "--sync", window)
+        self.assertTrue(wait_until(lambda: self.desktop.active_window() == window, 3), "the window has no focus")
+        self.desktop.xdotool("key", "--delay", "150", "Tab")
+        self.desktop.xdotool("type", "--delay", "100", "scan")
+        self.desktop.xdotool("key", "--delay", "150", *["Tab"] * 6, "Return")
+
+    def window_probe_layout(self):
+        done = subprocess.run(["wine", ARGS.window_probe, "layout", "Tavro"], env=self.env, capture_output=True,
+                              text=True, errors="replace")
+        return done.stdout
 
 
 class StandInTrayHost:
@@ -465,6 +491,7 @@ def main():
     parser.add_argument("--tray-host")
     parser.add_argument("--tray-click")
     parser.add_argument("--denied-lock-holder")
+    parser.add_argument("--window-probe")
     ARGS, rest = parser.parse_known_args()
     if ARGS.wine and not ARGS.prefix:
         parser.error("--wine needs --prefix")
