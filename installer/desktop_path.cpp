@@ -1,7 +1,6 @@
 #include "desktop_path.h"
 
-#include <stdexcept>
-
+#include "known_desktop_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -10,21 +9,16 @@
 
 namespace installer {
 
-std::filesystem::path desktop_path() {
+DesktopPath desktop_path() {
     auto result = platform::run_process(setup::system_program(setup::POWERSHELL),
                                         {"-NoProfile", "-Command", "[Environment]::GetFolderPath('Desktop')"});
-    if (!result.started) {
-        throw std::runtime_error("바탕화면 폴더를 묻는 PowerShell을 시작할 수 없습니다: " + result.failure);
-    }
-    // The exit status does not matter: only a printed folder counts.
-    auto reported = trim_white_space(platform::code_page_to_utf8(result.output, platform::ANSI_CODE_PAGE).value_or(""));
-    if (!reported.empty()) return platform::utf8_to_path(reported);
-
-    auto profile = platform::environment_variable("USERPROFILE");
-    if (!profile || profile->empty()) {
-        throw std::runtime_error("바탕화면 폴더를 알 수 없습니다: PowerShell이 알려 주지 않았고 USERPROFILE도 설정되어 있지 않습니다.");
-    }
-    return platform::utf8_to_path(*profile) / "Desktop";
+    const bool failed = !result.started || result.exit_code != 0;
+    // The exit status does not decide the folder: only a printed one counts.
+    auto reported =
+        result.started ? trim_white_space(platform::code_page_to_utf8(result.output, platform::ANSI_CODE_PAGE).value_or(""))
+                       : std::string();
+    if (!reported.empty()) return {platform::utf8_to_path(reported), failed};
+    return {setup::known_desktop_folder(), failed};
 }
 
 }  // namespace installer

@@ -80,9 +80,12 @@ void install() {
         copy_with_metadata(payload.resource(setup::ICON_FILE_NAME), icon_path);
     });
 
-    const fs::path desktop = setup::run_step("바탕화면 폴더 찾기", [] {
-        return installer::desktop_path() / setup::SHORTCUT_FILE_NAME;
-    });
+    const installer::DesktopPath desktop_folder = setup::run_step("바탕화면 폴더 찾기", [] { return installer::desktop_path(); });
+    const fs::path desktop = desktop_folder.folder / setup::SHORTCUT_FILE_NAME;
+    // Where policy blocks PowerShell, the shortcuts are made without it, so the install
+    // still ends with its shortcuts and its uninstall entry.
+    const auto maker =
+        desktop_folder.powershell_failed ? installer::ShortcutMaker::ShellLink : installer::ShortcutMaker::PowerShell;
 
     const fs::path startup = setup::run_step("시작프로그램 폴더 찾기", [] {
         auto app_data = platform::environment_variable("APPDATA");
@@ -90,8 +93,9 @@ void install() {
         return platform::utf8_to_path(*app_data) / setup::STARTUP_FOLDER_IN_APPDATA / setup::SHORTCUT_FILE_NAME;
     });
 
-    setup::run_step("바탕화면 바로가기 만들기", [&] { installer::shortcut(desktop, app_path, "", icon_path); });
-    setup::run_step("시작프로그램 바로가기 만들기", [&] { installer::shortcut(startup, app_path, "--startup", icon_path); });
+    setup::run_step("바탕화면 바로가기 만들기", [&] { installer::shortcut(desktop, app_path, "", icon_path, maker); });
+    setup::run_step("시작프로그램 바로가기 만들기",
+                    [&] { installer::shortcut(startup, app_path, "--startup", icon_path, maker); });
 
     setup::run_step("방화벽 규칙 추가", [&] {
         // The outcome of netsh is not looked at: the program works without the rules on a

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "shell_link.h"
 #include "system_program.h"
 #include "text_trim.h"
 
@@ -52,7 +53,7 @@ std::string shortcut_script(const std::string& path, const std::string& target, 
 }
 
 void shortcut(const std::filesystem::path& path, const std::filesystem::path& target, const std::string& arguments,
-              const std::filesystem::path& icon_path) {
+              const std::filesystem::path& icon_path, ShortcutMaker maker) {
     const auto& icon = icon_path.empty() ? target : icon_path;
 
     std::error_code error;
@@ -62,6 +63,10 @@ void shortcut(const std::filesystem::path& path, const std::filesystem::path& ta
                                  error.message());
     }
 
+    if (maker == ShortcutMaker::ShellLink) {
+        save_shell_link(path, target, arguments, target.parent_path(), icon);
+        return;
+    }
     auto script = shortcut_script(platform::path_to_utf8(path), platform::path_to_utf8(target), arguments,
                                   platform::path_to_utf8(target.parent_path()), platform::path_to_utf8(icon));
     auto result = platform::run_process(setup::system_program(setup::POWERSHELL),

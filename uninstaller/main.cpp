@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "command_processor.h"
-#include "desktop_folder.h"
 #include "install_layout.h"
 #include "installation_folder.h"
+#include "known_desktop_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "running_app.h"
@@ -51,7 +51,7 @@ void uninstall() {
     setup::run_step("바로가기 삭제", [&] {
         // Both paths first: without APPDATA the step stops before deleting anything, rather
         // than delete a path relative to the working folder.
-        const fs::path desktop = uninstaller::desktop_folder() / setup::SHORTCUT_FILE_NAME;
+        const fs::path desktop = setup::known_desktop_folder() / setup::SHORTCUT_FILE_NAME;
         auto app_data = platform::environment_variable("APPDATA");
         if (!app_data || app_data->empty()) throw std::runtime_error("APPDATA 환경 변수가 설정되어 있지 않습니다.");
         const fs::path startup =

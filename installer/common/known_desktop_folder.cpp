@@ -1,4 +1,4 @@
-#include "desktop_folder.h"
+#include "known_desktop_folder.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -8,9 +8,9 @@
 
 #include "platform/paths.h"
 
-namespace uninstaller {
+namespace setup {
 
-std::filesystem::path desktop_folder() {
+std::filesystem::path known_desktop_folder() {
     PWSTR known = nullptr;
     HRESULT result = SHGetKnownFolderPath(FOLDERID_Desktop, KF_FLAG_DONT_VERIFY, nullptr, &known);
     std::filesystem::path folder = SUCCEEDED(result) && known ? known : L"";
@@ -24,4 +24,4 @@ std::filesystem::path desktop_folder() {
     return platform::utf8_to_path(*profile) / "Desktop";
 }
 
-}  // namespace uninstaller
+}  // namespace setup

@@ -468,6 +468,23 @@ class InstallerTest(SetupCase):
                 self.assertEqual(0, self.install(TAVRO_STAND_IN_DESKTOP=reported)[0])
                 self.assert_shortcut(expected_link, DEFAULT_INSTALL_DIR, "")
 
+    def test_blocked_powershell_takes_the_known_desktop_folder_and_makes_the_shortcuts_itself(self):
+        # As on an office PC whose policy blocks PowerShell: every call fails at once.
+        self.payload()
+        status, text = self.install(TAVRO_STAND_IN_POWERSHELL_BLOCKED="1")
+        self.assertEqual(0, status, text)
+        self.assertEqual(DONE_TEXT, text)
+        desktop = self.profile() + r"\Desktop\Tavro.lnk"
+        startup = self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA
+        app = DEFAULT_INSTALL_DIR + r"\Tavro.exe"
+        self.wait_for_calls("Tavro.exe", 1)
+        self.assertEqual([DESKTOP_QUERY, FIREWALL_ADD, firewall_program_rule(app)],
+                         [c for c in WINE.calls() if c[0] != "Tavro.exe"],
+                         "PowerShell asked once, first; the shortcuts made without it")
+        self.assert_shortcut(desktop, DEFAULT_INSTALL_DIR, "")
+        self.assert_shortcut(startup, DEFAULT_INSTALL_DIR, "--startup")
+        self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR), WINE.registry_values(UNINSTALL_KEY))
+
     def test_failing_shortcut_stops_before_firewall_and_registry(self):
         self.payload()
         status, text = self.install(expect_title=INSTALL_FAILED_TITLE, TAVRO_STAND_IN_SHORTCUT_FAILS="Startup")

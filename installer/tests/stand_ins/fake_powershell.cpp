@@ -119,6 +119,12 @@ int make_shortcut(const std::wstring& script) {
 int wmain(int argc, wchar_t** argv) {
     auto args = stand_in::arguments(argc, argv);
     stand_in::record("powershell", args);
+    bool blocked = false;
+    stand_in::environment(L"TAVRO_STAND_IN_POWERSHELL_BLOCKED", &blocked);
+    if (blocked) {
+        stand_in::write(STD_ERROR_HANDLE, "This program is blocked by group policy.\r\n");
+        return 1;
+    }
     const std::vector<std::string> desktop_query = {"-NoProfile", "-Command", "[Environment]::GetFolderPath('Desktop')"};
     const std::vector<std::string> script_prefix = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-Command"};
     if (args == desktop_query) return answer_desktop();
