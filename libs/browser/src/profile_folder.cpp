@@ -1,38 +1,29 @@
 #include "profile_folder.h"
 
 #include <chrono>
-#include <fstream>
-#include <limits>
-#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 
 #include "browser/browser.h"
+#include "platform/owner_lock.h"
 #include "platform/paths.h"
-#include "process_liveness.h"
 
 namespace browser::detail {
 
 constexpr int PROFILE_CREATE_ATTEMPTS = 20;
 constexpr auto PROFILE_REMOVE_PATIENCE = std::chrono::milliseconds(3000);
 constexpr std::string_view PROFILE_PREFIX = "tavro-browser-";
-// Inside each profile: the id of the process that made it, so that a later one can tell
-// a profile whose maker was killed (and could not remove it) from one still in use.
+// Inside each profile, held by the process that made it with an owner lock, so that a
+// later one can tell a profile whose maker was killed (and could not remove it) from
+// one still in use.
 constexpr const char* OWNER_FILE = "tavro-owner";
 
 namespace {
 
-// The owner's process id recorded in a profile folder; nullopt when there is no valid record.
-std::optional<int> recorded_owner(const std::filesystem::path& folder) {
-    std::ifstream in(folder / OWNER_FILE);
-    long long pid = 0;
-    if (!(in >> pid) || pid <= 0 || pid > std::numeric_limits<int>::max()) return std::nullopt;
-    return static_cast<int>(pid);
-}
-
 // Removes the profiles in base whose owner is gone. Only real folders (no links) with
-// the prefix and an owner record are candidates; nothing else there is touched.
+// the prefix and an owner file are candidates; nothing else there is touched.
 void remove_abandoned_profiles(const std::filesystem::path& base) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
@@ -40,10 +31,10 @@ void remove_abandoned_profiles(const std::filesystem::path& base) {
         if (name.rfind(PROFILE_PREFIX, 0) != 0) continue;
         std::error_code status_error;
         if (!entry.is_directory(status_error) || entry.is_symlink(status_error)) continue;
-        const auto owner = recorded_owner(entry.path());
-        if (!owner || process_is_running(*owner)) continue;
-        std::error_code ignored;  // one that cannot go now is tried again next time
-        std::filesystem::remove_all(entry.path(), ignored);
+        platform::remove_if_abandoned(entry.path() / OWNER_FILE, [&] {
+            std::error_code ignored;  // one that cannot go now is tried again next time
+            std::filesystem::remove_all(entry.path(), ignored);
+        });
     }
 }
 
@@ -63,9 +54,18 @@ ProfileFolder::ProfileFolder() {
         auto candidate = base / name;
         // create_directory is false when the name exists already: take another.
         if (std::filesystem::create_directory(candidate, error)) {
-            path_ = candidate;
-            std::ofstream(candidate / OWNER_FILE) << current_process_id() << "\n";
-            return;
+            try {
+                owner_ = platform::OwnerLock::create(candidate / OWNER_FILE);
+            } catch (const std::runtime_error& e) {
+                std::filesystem::remove_all(candidate, error);
+                throw Error("cannot mark the browser's profile folder as in use: " + std::string(e.what()));
+            }
+            // Empty only when another process's cleaner took the new folder for abandoned.
+            if (owner_) {
+                path_ = candidate;
+                return;
+            }
+            continue;
         }
         if (error) break;
     }
@@ -83,6 +83,9 @@ void ProfileFolder::remove_what_is_free() {
 
 bool ProfileFolder::remove() {
     if (path_.empty()) return true;
+    // Let go first: Windows removes no file that is held. Nobody takes the folder
+    // meanwhile; another cleaner may only remove it too.
+    if (owner_) owner_->release();
     auto deadline = std::chrono::steady_clock::now() + PROFILE_REMOVE_PATIENCE;
     for (;;) {
         std::error_code error;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+
+#include "platform/owner_lock.h"
 
 namespace browser::detail {
 
 // A fresh folder under the system's temporary folder for one browser's profile, holding
-// only the record of its owner (this process); removed by remove() or the destructor
+// at first only its owner file, which this process holds with an owner lock; removed by remove() or the destructor
 // (retried a while, since the browser's helpers may still be letting go of files).
 // Making one first removes the profiles there whose owner has gone: a process killed
 // outright cannot remove its own.
@@ -25,6 +28,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    std::optional<platform::OwnerLock> owner_;
 };
 
 }  // namespace browser::detail
