@@ -111,6 +111,15 @@ public:
     // After the receiver's start: one log line when the stored server is an IPv4 address
     // that this PC no longer holds, so the user knows to modify the device's entry.
     void note_address_change();
+    // With the device's entry of the last successful 추가 or 수정 remembered, the change
+    // can be repaired: the tray notice invites it once the icon is there, and its click
+    // fills the form for a 수정 of that entry with the new address and asks the question.
+    struct AddressRepair {
+        std::string device_url, entry_name, new_address;
+    };
+    std::optional<AddressRepair> address_repair;
+    void offer_address_repair();
+    void repair_address();
     // After the user picks a printer: an FTP server field that still holds what the
     // program put there takes the address on the route to the printer.
     void follow_printer_route();
@@ -124,7 +133,10 @@ public:
 
     // The run request (window/run_request.cpp).
     void start_operation(const std::string& operation);
-    void start();
+    // confirmed: the question was asked already (the repair of an address change).
+    void start(bool confirmed = false);
+    // The question "'{entry_name}' 주소록을 {operation}하시겠습니까?"; true on yes.
+    bool confirm_run(const std::string& entry_name, const std::string& operation);
     void worker(RunValues values);
     void set_operation_buttons_enabled(bool enabled);
     // A visit that ended with its success line: what the device's entry now holds is

@@ -1,11 +1,18 @@
 // The PC's own address: the probe that presets the FTP server field, the note that the
-// address changed since the last run, and the field following the chosen printer.
+// address changed since the last run with its repair, and the field following the
+// chosen printer.
+#include <algorithm>
+
 #include "environment/local_address.h"
 #include "shell/app.h"
+#include "tray/tray_icon.h"
+#include "window/device_address.h"
+#include "window/remembered_entry.h"
 
 namespace {
 
 constexpr const char* ADDRESS_CHANGED = "이 PC의 주소가 바뀌었습니다: ";
+constexpr const char* REPAIR_NOTICE_TITLE = "이 PC의 주소가 바뀌었습니다";
 
 }  // namespace
 
@@ -21,7 +28,48 @@ void App::note_address_change() {
     if (stored.empty() || now.empty() || !is_ipv4_address(stored)) return;
     bool own = options.is_own_address ? options.is_own_address(stored) : is_own_address(stored);
     if (own) return;
-    write_log(ADDRESS_CHANGED + stored + " → " + now + ". 복합기 주소록 항목을 '수정'으로 고치세요.");
+    const std::string device = settings_text(settings, LAST_DEVICE_URL_KEY);
+    const std::string entry = settings_text(settings, LAST_DEVICE_ENTRY_NAME_KEY);
+    if (device.empty() || entry.empty()) {
+        write_log(ADDRESS_CHANGED + stored + " → " + now + ". 복합기 주소록 항목을 '수정'으로 고치세요.");
+        return;
+    }
+    address_repair = AddressRepair{device, entry, now};
+    write_log(ADDRESS_CHANGED + stored + " → " + now + ". 복합기 주소록 항목 '" + entry +
+              "'을(를) 고치려면 알림 \"" + REPAIR_NOTICE_TITLE + "\"을 누르거나 '수정'으로 고치세요.");
+}
+
+void App::offer_address_repair() {
+    tray_icon->notify(REPAIR_NOTICE_TITLE,
+                      "여기를 눌러 복합기 주소록 항목 '" + address_repair->entry_name + "'을(를) 새 주소 " +
+                          address_repair->new_address + "(으)로 고치세요.",
+                      [this] { repair_address(); });
+}
+
+// The form as a press of 수정 needs it, then the question that such a press asks; the
+// settings and the device change only after a yes. A run that goes on is left alone.
+void App::repair_address() {
+    show_window();
+    if (!address_repair || !operation_buttons.front().second->enabled()) return;
+    const AddressRepair repair = *address_repair;
+    auto listed = std::find_if(printers.begin(), printers.end(),
+                               [&](const PrinterInfo& p) { return device_url(p.IP) == repair.device_url; });
+    if (listed != printers.end()) {
+        printer_combo->select(static_cast<int>(listed - printers.begin()));
+        on_printer_selected();
+    } else {
+        // No longer listed: its address is used, and no other printer seems chosen.
+        printer_combo->select(-1);
+        printer_var.clear();
+        vars.set("url", repair.device_url);
+    }
+    vars.set("entry_name", repair.entry_name);
+    ftp_server_by_program = repair.new_address;
+    vars.set("ftp_server", repair.new_address);
+    select_operation("수정");
+    if (!confirm_run(repair.entry_name, "수정")) return;
+    address_repair.reset();
+    start(true);
 }
 
 // Only an IPv4 printer address is probed: a host name would be looked up on the window's

@@ -5,10 +5,7 @@
 #include "receiver/embedded_ftp.h"
 #include "receiver/port_number.h"
 #include "shell/app.h"
-
-namespace {
-constexpr char FTP_PORT_KEY[] = "ftp_port";
-}
+#include "window/remembered_entry.h"
 
 std::unique_ptr<EmbeddedReceiver> App::make_receiver() {
     // Arrivals come on the serving thread; the notice is shown from ours.

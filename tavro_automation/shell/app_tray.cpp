@@ -30,6 +30,7 @@ void App::start_tray() {
     };
     tray_icon = options.make_tray_icon ? options.make_tray_icon(std::move(tray_options))
                                        : tray::make_native_tray_icon(std::move(tray_options));
+    if (address_repair) offer_address_repair();
 }
 
 // Restores a hidden or minimized window, raises it and gives it the keyboard focus.

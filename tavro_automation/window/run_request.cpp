@@ -10,6 +10,7 @@
 #include "receiver/port_number.h"
 #include "shell/app.h"
 #include "window/login_defaults.h"
+#include "window/remembered_entry.h"
 
 namespace {
 
@@ -28,7 +29,11 @@ void App::start_operation(const std::string& operation) {
     start();
 }
 
-void App::start() {
+bool App::confirm_run(const std::string& entry_name, const std::string& operation) {
+    return root.ask_yes_no(CONFIRM_TITLE, "'" + entry_name + "' 주소록을 " + operation + "하시겠습니까?");
+}
+
+void App::start(bool confirmed) {
     // The record is a snapshot of the form as it is now; later edits do not reach it.
     RunValues values;
     values.url = vars.get("url");
@@ -68,8 +73,7 @@ void App::start() {
         root.show_message(gui::MessageKind::Warning, MISSING_INPUT_TITLE, BAD_PORT_TEXT);
         return;
     }
-    const std::string question = "'" + values.entry_name + "' 주소록을 " + values.operation + "하시겠습니까?";
-    if (!root.ask_yes_no(CONFIRM_TITLE, question)) return;
+    if (!confirmed && !confirm_run(values.entry_name, values.operation)) return;
     // The entry that 추가 or 수정 writes names the form's port; the receiver must be there.
     if (writes_entry(values.operation) && !receiver_follows_port(values.ftp_port)) return;
 
@@ -128,10 +132,21 @@ void App::worker(RunValues values) {
     });
 }
 
-// A failed save says why, as at the press; the map keeps the values for the next save.
+// What the device's entry now holds; a deleted entry that was remembered is forgotten,
+// as there is nothing left to repair. A failed save says why, as at the press; the map
+// keeps the values for the next save.
 void App::remember_successful_run(const RunValues& values) {
-    if (!writes_entry(values.operation)) return;
-    remember_ftp_port(values.ftp_port);
+    if (writes_entry(values.operation)) {
+        remember_ftp_port(values.ftp_port);
+        settings[LAST_DEVICE_URL_KEY] = values.url;
+        settings[LAST_DEVICE_ENTRY_NAME_KEY] = values.entry_name;
+    } else if (settings_text(settings, LAST_DEVICE_URL_KEY) == values.url &&
+               settings_text(settings, LAST_DEVICE_ENTRY_NAME_KEY) == values.entry_name) {
+        settings.erase(LAST_DEVICE_URL_KEY);
+        settings.erase(LAST_DEVICE_ENTRY_NAME_KEY);
+    } else {
+        return;
+    }
     try {
         save_settings(settings);
     } catch (const std::exception& e) {

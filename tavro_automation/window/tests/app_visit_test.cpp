@@ -5,8 +5,10 @@
 #include <fstream>
 
 #include "app_fixture.h"
+#include "environment/settings.h"
 #include "ftp_test_client.h"
 #include "simulated_device.h"
+#include "tray/tray_icon.h"
 #include "visit_fixture.h"
 
 namespace {
@@ -87,6 +89,44 @@ TEST_F(AppTest, AddWithANewPortMovesTheReceiverThereAndTheNextStartListensOnIt) 
     ASSERT_TRUE(sent["ok"].get<bool>()) << sent.dump(2);
     EXPECT_TRUE(fs::exists(receive_folder / sent["file"].get<std::string>()));
     EXPECT_NE(old_port, new_port);
+}
+
+// The device's entry still names this PC's old address: the notice's repair, answered
+// yes, modifies it with the new address, and what the entry holds is remembered.
+TEST_F(AppTest, RepairAfterAnAddressChangeModifiesTheRememberedEntryWithTheNewAddress) {
+    const std::string entry_name = "스캔-이전주소";
+    nlohmann::json old_entry = folder_entry(entry_name);
+    old_entry["server"] = "10.0.0.7";
+    SimulatedDevice device(device_seed(address_book({old_entry})));
+    const std::string device_host = "127.0.0.1:" + std::to_string(device.port());
+    write_settings({{"last_ftp_server", "10.0.0.7"},
+                    {"last_entry_name", entry_name},
+                    {"ftp_folder", text(receive_folder)},
+                    {"default_login_password", ADMIN_PASSWORD},
+                    {"last_device_url", "http://" + device_host},
+                    {"last_device_entry_name", entry_name}});
+    options.visit_options.browser_executable = TEST_BROWSER;
+    options.visit_options.headless = true;
+    PrivateTemporaryFolder browser_temporary;
+    start({{"Canon iR", "127.0.0.5"}, {"RICOH IM C3000 (시뮬레이터)", device_host}}, {"--startup"});
+    ASSERT_TRUE(toolkit().run_until(
+        [&] { return app->tray_icon && !static_cast<tray::HeadlessTrayIcon&>(*app->tray_icon).notices().empty(); },
+        5s));
+    window().yes_no_answers = {true};
+    static_cast<tray::HeadlessTrayIcon&>(*app->tray_icon).click_notice();
+    ASSERT_TRUE(toolkit().run_until([&] { return !operation_buttons_enabled(); }, 5s));
+    wait_for_run_end(120s);
+
+    auto lines = pumped_log_lines();
+    EXPECT_EQ(VISIT_SUCCESS_LINE, lines.back()) << testing::PrintToString(lines);
+    auto entry = device.entry(entry_name);
+    EXPECT_EQ("127.0.0.1", entry["server"]) << entry.dump(2);
+    EXPECT_EQ(port_text, entry["port"]);
+    for (const auto& line : lines) EXPECT_EQ(std::string::npos, line.find(ADMIN_PASSWORD)) << line;
+    auto stored = load_settings();
+    EXPECT_EQ("127.0.0.1", stored.value("last_ftp_server", ""));
+    EXPECT_EQ(port_text, stored.value("ftp_port", ""));
+    EXPECT_EQ("http://" + device_host, stored.value("last_device_url", ""));
 }
 
 }  // namespace

@@ -332,7 +332,9 @@ TEST_F(RunRequestTest, AddAndModifyMoveTheReceiverToTheFormsPortBeforeTheVisit) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        write_settings({{"ftp_folder", text(receive_folder)}});
+        write_settings({{"ftp_folder", text(receive_folder)},
+                        {"last_device_url", "http://127.0.0.1:9"},
+                        {"last_device_entry_name", "스캔"}});
         visit = std::make_shared<RecordingVisit>();
         visit->succeeds = c.visit_succeeds;
         App& a = start({DEVICE});
@@ -371,6 +373,10 @@ TEST_F(RunRequestTest, AddAndModifyMoveTheReceiverToTheFormsPortBeforeTheVisit) 
         }
         auto stored = nlohmann::json::parse(settings_file_content());
         EXPECT_EQ(c.remembered ? port : "", stored.value("ftp_port", "")) << stored.dump();
+        // A deleted entry leaves nothing to repair after an address change.
+        const bool forgotten = std::string(c.operation) == "삭제" && c.visit_succeeds;
+        EXPECT_EQ(forgotten ? "" : "http://127.0.0.1:9", stored.value("last_device_url", "")) << stored.dump();
+        EXPECT_EQ(forgotten ? "" : "스캔", stored.value("last_device_entry_name", "")) << stored.dump();
         stop_program();
     }
 }
