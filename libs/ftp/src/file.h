@@ -27,6 +27,12 @@ public:
     std::size_t read(char* data, std::size_t size);
     void close();
 
+    // A second File on the same open file (its lock and position shared). Throws
+    // std::system_error.
+    File duplicate() const;
+    // The file's size now. Throws std::system_error.
+    std::uint64_t size() const;
+
     // The descriptor (Linux) or HANDLE (Windows).
     std::intptr_t native() const { return handle; }
 

@@ -60,6 +60,18 @@ void File::write_all(const char* data, std::size_t size) {
     }
 }
 
+File File::duplicate() const {
+    int fd = ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) throw std::system_error(errno, std::system_category(), "duplicating the file");
+    return File(fd);
+}
+
+std::uint64_t File::size() const {
+    struct stat st {};
+    if (::fstat(static_cast<int>(handle), &st) != 0) throw std::system_error(errno, std::system_category(), "reading the file's size");
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
 std::size_t File::read(char* data, std::size_t size) {
     for (;;) {
         ssize_t n = ::read(static_cast<int>(handle), data, size);

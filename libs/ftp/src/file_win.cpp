@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "file.h"
+#include "long_path.h"
 
 namespace ftp {
 
@@ -25,7 +26,7 @@ File::File(const std::filesystem::path& path, Mode mode) {
         case Mode::WRITE_APPEND: disposition = OPEN_ALWAYS; break;
         case Mode::WRITE_NEW: disposition = CREATE_NEW; break;
     }
-    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, disposition,
+    HANDLE h = CreateFileW(long_path(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) throw last_error("opening the file");
     if (mode == Mode::WRITE_APPEND) {
@@ -58,6 +59,21 @@ void File::write_all(const char* data, std::size_t size) {
         data += written;
         size -= written;
     }
+}
+
+File File::duplicate() const {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), reinterpret_cast<HANDLE>(handle), GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        throw last_error("duplicating the file");
+    }
+    return File(reinterpret_cast<std::intptr_t>(copy));
+}
+
+std::uint64_t File::size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(reinterpret_cast<HANDLE>(handle), &size)) throw last_error("reading the file's size");
+    return static_cast<std::uint64_t>(size.QuadPart);
 }
 
 std::size_t File::read(char* data, std::size_t size) {

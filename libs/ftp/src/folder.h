@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "file.h"
@@ -24,22 +26,40 @@ public:
     Folder& operator=(Folder&&) = delete;
     Folder(const Folder&) = delete;
 
-    enum class Entry { NONE, REGULAR_FILE, OTHER };
-    // What the name in this folder is, links not followed (a link is OTHER).
+    enum class Entry { NONE, REGULAR_FILE, FOLDER, OTHER };
+    // What the name in this folder is, links not followed (a link, a junction or any other
+    // reparse point is OTHER).
     Entry entry(const std::string& name) const;
 
-    // A new regular file that did not exist before, held by this process until it is
-    // closed (see `abandoned`); `hidden` also marks it so where the system has such a
+    // Every name in the folder with what it is (never NONE), in no order, in one pass;
+    // stops when `seen` returns false. Throws std::system_error when the folder cannot be read.
+    void each_entry(const std::function<bool(const std::string& name, Entry entry)>& seen) const;
+
+    // Where the folder is now (it may have been renamed since it was opened; Windows
+    // holds it so that it cannot be).
+    std::filesystem::path now() const;
+
+    // The path this object was opened by, for remembering things about the folder.
+    const std::filesystem::path& path() const { return where; }
+
+    // A new regular file that did not exist before, held by this process until it and
+    // every duplicate of it are closed (see `abandoned`), and which this process may
+    // rename while it holds it; `hidden` also marks it so where the system has such a
     // mark. Throws std::system_error (EEXIST when the name is taken).
     File create(const std::string& name, bool hidden);
 
     // Renames `from` to `to` in this folder, never replacing: false when `to` exists.
-    // The file must be closed (Windows). Throws std::system_error on other failures.
+    // Throws std::system_error on other failures.
     bool move(const std::string& from, const std::string& to);
 
-    // Whether the regular file `name` is written by nobody: no upload of any process holds
-    // it (POSIX: the lock every upload takes on its file; Windows: always true, and a move
-    // of a file that its upload holds open fails).
+    // Whether a failure of `move` may pass if tried again soon: Windows refuses to rename
+    // a file that another program (an antivirus scanner, for one) holds open without
+    // delete sharing.
+    static bool passing(const std::error_code& error);
+
+    // Whether `name` is a regular file that nobody writes: no upload of any process holds
+    // it (POSIX: the lock every upload takes on its file; Windows: its handle, which
+    // shares no writing). Links, reparse points and folders never are.
     bool abandoned(const std::string& name) const;
 
     // Removes the file; a missing one is fine.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "folder_entries.h"
+#include "long_path.h"
 #include "platform/paths.h"
 
 namespace ftp {
@@ -41,7 +42,7 @@ struct FolderEntries::Native {
 
 FolderEntries::FolderEntries(const std::filesystem::path& path) : native(std::make_unique<Native>()) {
     native->folder = path;
-    native->search.h = FindFirstFileW((path / L"*").c_str(), &native->found);
+    native->search.h = FindFirstFileW((long_path(path).native() + L"\\*").c_str(), &native->found);
     if (native->search.h == INVALID_HANDLE_VALUE) native->fail(GetLastError());
     native->have_found = true;
 }

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -5,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <system_error>
 
 #include "folder.h"
@@ -47,8 +50,37 @@ Folder::Entry Folder::entry(const std::string& name) const {
     if (::fstatat(static_cast<int>(handles.back()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? Entry::NONE : Entry::OTHER;
     }
-    return S_ISREG(st.st_mode) ? Entry::REGULAR_FILE : Entry::OTHER;
+    return S_ISREG(st.st_mode) ? Entry::REGULAR_FILE : S_ISDIR(st.st_mode) ? Entry::FOLDER : Entry::OTHER;
 }
+
+void Folder::each_entry(const std::function<bool(const std::string&, Entry)>& seen) const {
+    int fd = ::openat(static_cast<int>(handles.back()), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (!dir) {
+        int error = errno;
+        if (fd >= 0) ::close(fd);
+        throw failure(error, "reading the folder " + where.string());
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> held(dir, ::closedir);
+    while (const dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        Entry kind = e->d_type == DT_REG ? Entry::REGULAR_FILE : e->d_type == DT_DIR ? Entry::FOLDER
+                   : e->d_type == DT_UNKNOWN ? entry(name) : Entry::OTHER;
+        if (kind == Entry::NONE) continue;  // removed meanwhile
+        if (!seen(name, kind)) return;
+    }
+}
+
+std::filesystem::path Folder::now() const {
+    // The kernel follows a renamed folder; a removed one ends in " (deleted)".
+    std::error_code ec;
+    auto path = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(handles.back()), ec);
+    if (ec || path.string().ends_with(" (deleted)")) return where;
+    return path;
+}
+
+bool Folder::passing(const std::error_code&) { return false; }
 
 File Folder::create(const std::string& name, bool) {
     // O_EXCL: never an object that is there already, a link, a FIFO or a device.

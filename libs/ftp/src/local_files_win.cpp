@@ -4,6 +4,7 @@
 
 #include "ftp/path_resolver.h"
 #include "local_files.h"
+#include "long_path.h"
 
 namespace ftp {
 namespace {
@@ -14,27 +15,33 @@ struct FileHandle {
     ~FileHandle() { if (h != INVALID_HANDLE_VALUE) CloseHandle(h); }
 };
 
-std::wstring strip_long_prefix(std::wstring p) {
-    if (p.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + p.substr(8);
-    if (p.rfind(L"\\\\?\\", 0) == 0) return p.substr(4);
-    return p;
+// Some systems (Wine) name no handle past MAX_PATH: an entry that is no link or junction
+// is then where its folder really is.
+std::optional<std::filesystem::path> real_path_through_parent(const std::filesystem::path& path) {
+    DWORD attributes = GetFileAttributesW(long_path(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return std::nullopt;
+    auto plain = short_form(long_path(path));
+    if (!plain.has_relative_path() || plain.parent_path() == plain) return std::nullopt;
+    auto parent = real_path(plain.parent_path());
+    if (!parent) return std::nullopt;
+    return *parent / plain.filename();
 }
 
 }  // namespace
 
 std::optional<std::filesystem::path> real_path(const std::filesystem::path& path) {
     // Opening follows symbolic links and junctions; the handle then names the target.
-    FileHandle file{CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    FileHandle file{CreateFileW(long_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
     if (file.h == INVALID_HANDLE_VALUE) return std::nullopt;
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         DWORD n = GetFinalPathNameByHandleW(file.h, buffer.data(), static_cast<DWORD>(buffer.size()),
                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return std::nullopt;
+        if (n == 0) return real_path_through_parent(path);
         if (n < buffer.size()) {
             buffer.resize(n);
-            return std::filesystem::path(strip_long_prefix(buffer));
+            return short_form(buffer);
         }
         buffer.resize(n + 1);
     }
@@ -42,7 +49,7 @@ std::optional<std::filesystem::path> real_path(const std::filesystem::path& path
 
 bool entry_exists(const std::filesystem::path& path) {
     // Does not follow a link: a dangling one still counts as an entry.
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(long_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::optional<std::string> local_name_problem(std::string_view name) {

@@ -79,26 +79,6 @@ std::optional<std::string> normalize_virtual_path(std::string_view cwd, std::str
     return out.empty() ? std::string("/") : out;
 }
 
-std::optional<std::string> misleading_name_problem(std::string_view name) {
-    if (is_hidden_upload_name(name)) return "the name of an upload still arriving";
-    // The names are UTF-8 here (command_line.cpp decodes the Korean code page).
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        auto byte = [&](std::size_t at) { return at < name.size() ? static_cast<unsigned char>(name[at]) : 0u; };
-        unsigned c = byte(i);
-        if (c < 0x20 || c == 0x7F) return "control character in the name";
-        if (c == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) return "control character in the name";
-        if (c == 0xD8 && byte(i + 1) == 0x9C) return "bidirectional control in the name";  // U+061C
-        if (c == 0xE2 && byte(i + 1) == 0x80) {
-            unsigned last = byte(i + 2);  // U+200E, U+200F, U+202A-U+202E
-            if (last == 0x8E || last == 0x8F || (last >= 0xAA && last <= 0xAE)) return "bidirectional control in the name";
-        }
-        if (c == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9) {
-            return "bidirectional control in the name";  // U+2066-U+2069
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> windows_name_problem(std::string_view name) {
     for (unsigned char c : name) {
         if (c < 32) return "control character in the name";

@@ -68,6 +68,8 @@ private:
     void transfer_finished();  // the last reply of a transfer is queued: go on or close
     TransferDone transfer_done();
     void store(const ResolvedPath& path, std::string opening);
+    // Tells on_upload of an upload refused before its data.
+    void report_refused(std::string_view arg, UploadRefusal why);
     void send_listing(Source listing);
     // The listing of a folder, made while it is sent, or the one line of a file; empty
     // after replying 550 or 501.

@@ -522,8 +522,9 @@ void Session::store(const ResolvedPath& path, std::string opening) {
     // the data connection comes no longer matters.
     std::shared_ptr<Upload> upload;
     try {
-        upload = std::make_shared<Upload>(home, path.virtual_path, handler->options().on_upload);
-    } catch (const std::system_error&) {
+        upload = std::make_shared<Upload>(control.get_executor(), home, path.virtual_path, handler->options().on_upload);
+    } catch (const std::system_error& e) {
+        report_refused(path.virtual_path, e.code() == std::errc::file_exists ? UploadRefusal::NOT_A_FILE : UploadRefusal::NO_FOLDER);
         reply(553, "Could not create file.");
         return;
     }
@@ -533,9 +534,10 @@ void Session::store(const ResolvedPath& path, std::string opening) {
             // The transfer holds its session (and the upload) until it ends.
             TransferDone done = [self = shared_from_this(), upload](TransferEnd end, std::uint64_t bytes,
                                                                      const std::string& detail) {
-                UploadReport stored = upload->finish(upload_end(end), bytes, detail);
-                if (end == TransferEnd::COMPLETE && stored.end != UploadEnd::STORED) end = TransferEnd::LOCAL_ERROR;
-                self->end_transfer(end, detail);
+                upload->finish(upload_end(end), bytes, detail, [self, end, detail](const UploadReport& stored) {
+                    self->end_transfer(end == TransferEnd::COMPLETE && stored.end != UploadEnd::STORED ? TransferEnd::LOCAL_ERROR : end,
+                                       detail);
+                });
             };
             run_transfer(make_receive(std::move(socket), upload->take_file(), handler->options().data_stall_timeout,
                                       std::move(done)));
@@ -543,8 +545,21 @@ void Session::store(const ResolvedPath& path, std::string opening) {
         [upload] { upload->finish(UploadEnd::NO_DATA_CONNECTION, 0, {}); });
 }
 
+void Session::report_refused(std::string_view arg, UploadRefusal why) {
+    if (handler->options().on_upload) handler->options().on_upload(refused_upload(cwd, arg, why));
+}
+
 void Session::cmd_stor(const std::string& arg) {
-    if (auto path = resolve(arg)) store(*path, "Ok to send data.");
+    std::optional<ResolvedPath> path;
+    UploadRefusal why = upload_refusal(home, cwd, arg, path);
+    if (why == UploadRefusal::NONE) {
+        store(*path, "Ok to send data.");
+        return;
+    }
+    report_refused(arg, why);
+    if (why == UploadRefusal::OUTSIDE_HOME) reply(550, "Permission denied.");
+    else if (why == UploadRefusal::NOT_A_FILE) reply(553, "Could not create file.");
+    else reply(553, "File name not allowed.");
 }
 
 void Session::cmd_appe(const std::string& arg) {

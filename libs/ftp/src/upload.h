@@ -3,53 +3,105 @@
 // final name, and given that name only once it is complete. A name that is taken by then
 // is never replaced: the upload gets the first free "name (1).ext", "name (2).ext", ...
 // One that fails keeps what arrived as "<name>.partial" (the same rule for taken names).
+// Every name is shortened to fit before " (n)" or ".partial" is added.
 
+#include <asio.hpp>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "folder.h"
 #include "ftp/control_handler.h"
+#include "ftp/path_resolver.h"
 #include "transfer.h"
 
 namespace ftp {
 
 // "scan.pdf" -> "scan (2).pdf", "report" -> "report (2)", ".profile" -> ".profile (2)"; 0 keeps the name.
+// Shortened to fit (fitted_name).
 std::string numbered_name(const std::string& name, unsigned number);
 
-// Moves `from` in the folder to the first free form of `wanted` (see numbered_name) and
-// sets `taken` to it; false when none is free. Throws std::system_error as Folder::move.
-bool move_to_free_name(Folder& folder, const std::string& from, const std::string& wanted, std::string& taken);
+// What finding a free name asks of a folder: FolderNames, or a stand-in that counts.
+class NameSpace {
+public:
+    virtual ~NameSpace() = default;
+    // Renames, never replacing: false when `to` is taken. Throws as Folder::move.
+    virtual bool move(const std::string& from, const std::string& to) = 0;
+    // Every name in the folder, in one pass.
+    virtual void each_name(const std::function<void(const std::string&)>& seen) const = 0;
+    // What tells this folder from the others, for remembering its numbers.
+    virtual std::string key() const = 0;
+};
 
-class Upload {
+class FolderNames : public NameSpace {
+public:
+    explicit FolderNames(Folder& f) : folder(f) {}
+    bool move(const std::string& from, const std::string& to) override { return folder.move(from, to); }
+    void each_name(const std::function<void(const std::string&)>& seen) const override;
+    std::string key() const override;
+
+private:
+    Folder& folder;
+};
+
+// Moves `from` to the first free form of `wanted` (see numbered_name) and sets `taken` to
+// it; false when none is free. Costs a rename or two and at most one pass over the
+// folder, however many forms are taken: the next number is remembered per folder and name.
+bool move_to_free_name(NameSpace& names, const std::string& from, const std::string& wanted, std::string& taken);
+
+// Why a STOR of `arg` from the working folder `cwd` is refused before its data; NONE with
+// `resolved` set when it may go on.
+UploadRefusal upload_refusal(const std::filesystem::path& home, std::string_view cwd, std::string_view arg,
+                             std::optional<ResolvedPath>& resolved);
+
+// The report of an upload refused before its data: `arg` as the client gave it, or the
+// normalised path below the home where it has one.
+UploadReport refused_upload(std::string_view cwd, std::string_view arg, UploadRefusal why);
+
+class Upload : public std::enable_shared_from_this<Upload> {
 public:
     // `virtual_path` is the normalised path below the home ("/sub/scan.pdf"). Opens its
     // folder without following links and creates the temporary file there. Throws
     // std::system_error when that fails or the name is taken by something else than a
-    // regular file (a folder, a link, a FIFO, a device).
-    Upload(const std::filesystem::path& home, const std::string& virtual_path,
+    // regular file (a folder, a link, a FIFO, a device): file_exists for that, other
+    // codes for a folder that cannot be opened. Timers run on `executor`.
+    Upload(asio::any_io_executor executor, const std::filesystem::path& home, const std::string& virtual_path,
            std::function<void(const UploadReport&)> report);
     // An upload that was never finished leaves nothing behind and reports nothing.
     ~Upload();
     Upload(const Upload&) = delete;
     Upload& operator=(const Upload&) = delete;
 
-    // The file to write into; once.
+    // The file to write into; once. The upload keeps the file held (and so recognisably
+    // alive) until it is named.
     File take_file();
 
-    // Gives the file its final name (COMPLETE) or keeps it as "<name>.partial" when bytes
-    // arrived, reports the end and returns the report. The file must be closed. Once.
-    UploadReport finish(UploadEnd end, std::uint64_t bytes, const std::string& detail);
+    // Gives the file its final name (STORED) or keeps it as "<name>.partial" when bytes
+    // were written, reports the end, then calls `then` with the report: at once, or from a
+    // timer on the executor when a rename that may pass is tried again (for up to a few
+    // seconds, without blocking the loop). Once; the file taken must be closed. A complete
+    // upload that gets no name stays under its temporary name, and the report says where.
+    void finish(UploadEnd end, std::uint64_t bytes, const std::string& detail,
+                std::function<void(const UploadReport&)> then = {});
 
 private:
+    void name_it(std::string wanted, UploadReport result, std::function<void(const UploadReport&)> then);
+    void end(UploadReport result, const std::function<void(const UploadReport&)>& then);
+    std::string folder_path_now() const;
+
+    std::filesystem::path home;
     std::string name;         // the final name asked for; set while `folder` opens
     Folder folder;
     std::string folder_path;  // "sub/" or empty for the home itself
     std::string temporary;
     std::function<void(const UploadReport&)> report;
     std::optional<File> file;
+    std::optional<File> hold;  // the same file, held until it is named
+    asio::steady_timer retry;
+    std::chrono::steady_clock::time_point first_try;
     bool finished = false;
 };
 

@@ -13,8 +13,20 @@ inline constexpr std::string_view HIDDEN_UPLOAD_PREFIX = ".ftp-upload-";
 // What a failed upload's name gets at its end.
 inline constexpr std::string_view PARTIAL_SUFFIX = ".partial";
 
-// The longest name a folder entry may have (bytes of UTF-8: never more UTF-16 units).
-inline constexpr std::size_t MAX_NAME_BYTES = 255;
+// The longest name a folder entry may have, in the units of name_length.
+inline constexpr std::size_t MAX_NAME_LENGTH = 255;
+
+// How long the name (UTF-8) is for this system's limit: bytes on Linux, UTF-16 units on
+// Windows.
+std::size_t name_length(std::string_view name);
+
+// The name with `insert` put before its extension and `append` after it, the part before
+// the extension shortened at a character boundary where the whole would be longer than
+// `limit` ("scan.pdf", " (2)", "" -> "scan (2).pdf"; a name whose extension alone is too
+// long is shortened from its end instead). The extension is what follows the last dot
+// that is not the first character.
+std::string fitted_name(std::string_view name, std::string_view insert, std::string_view append,
+                        std::size_t limit = MAX_NAME_LENGTH);
 // The random part after the prefix: 16 hex digits.
 inline constexpr std::size_t HIDDEN_UPLOAD_TAG = 16;
 

@@ -6,6 +6,7 @@
 
 #include "ftp/abandoned_uploads.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "server_fixture.h"
 
 namespace {
@@ -255,6 +256,9 @@ TEST_F(Protocol, UploadsOfAnEndedProcessAreKeptAsPartialAndALiveOneIsLeftAlone) 
     ftp_test::write_file(home / ".ftp-upload-0123456789abcdef-scan.pdf", "first half");
     ftp_test::write_file(home / "scan.pdf.partial", "an older one");
     ftp_test::write_file(home / "sub" / ".ftp-upload-fedcba9876543210", "nameless");
+    // A folder of the user's named like an upload is no upload, nor is what it holds.
+    fs::create_directories(home / ".ftp-upload-0123456789abcdef-myfolder");
+    ftp_test::write_file(home / ".ftp-upload-0123456789abcdef-myfolder" / "own.txt", "mine");
     start(RECEIVING);
     Client uploader(port());
     uploader.login();
@@ -272,7 +276,8 @@ TEST_F(Protocol, UploadsOfAnEndedProcessAreKeptAsPartialAndALiveOneIsLeftAlone) 
     asio::write(data, asio::buffer(std::string(" arriving")));
     data.close();
     EXPECT_EQ(226, uploader.read_reply().code);
-    EXPECT_EQ("live/\nlive/arriving.pdf 14\nscan.pdf (1).partial 10\nscan.pdf.partial 12\nsub/\n"
+    EXPECT_EQ(".ftp-upload-0123456789abcdef-myfolder/\n.ftp-upload-0123456789abcdef-myfolder/own.txt 4\n"
+              "live/\nlive/arriving.pdf 14\nscan.pdf (1).partial 10\nscan.pdf.partial 12\nsub/\n"
               "sub/ftp-upload-fedcba9876543210.partial 8\n",
               snapshot(home));
 }
@@ -319,6 +324,67 @@ TEST_F(Protocol, SameNameUploadsAtOnceBothSurviveWhole) {
     EXPECT_EQ(226, first.read_reply().code);
     EXPECT_EQ(b, read_file(home / "scan.pdf")) << "the first to complete takes the name";
     EXPECT_EQ(a, read_file(home / "scan (1).pdf"));
+}
+
+// Names of up to 255 bytes (Linux) or UTF-16 units (Windows): the longest fit with " (1)"
+// or ".partial" added, also where the whole path passes 260 characters (Windows).
+TEST_F(Protocol, LongNamesStillEndVisibleAndTooLongOnesAreRefusedBeforeTheirData) {
+    std::vector<ftp::UploadReport> reports;
+    ftp::HandlerOptions options;
+    options.on_upload = [&reports](const ftp::UploadReport& r) { reports.push_back(r); };
+    start(RECEIVING, options);
+    Client client(port());
+    client.login();
+    struct Case { std::string name; int uploads; bool cut_off; std::string last_kept; };
+    std::vector<Case> cases = {
+        {std::string(249, 'a') + ".pdf", 2, false, std::string(247, 'a') + " (1).pdf"},
+        {std::string(251, 'b') + ".pdf", 2, false, std::string(247, 'b') + " (1).pdf"},
+        {std::string(244, 'c') + ".pdf", 1, true, std::string(243, 'c') + ".pdf.partial"},
+        {std::string(250, 'd'), 1, true, std::string(247, 'd') + ".partial"},
+    };
+    // 253 bytes on Linux: the cut falls between whole characters. (Wine keeps Windows names
+    // in Linux ones, so it cannot hold 255 units of Korean.)
+    if (!WINDOWS) {
+        std::string korean;
+        for (int i = 0; i < 83; ++i) korean += "스";
+        std::string kept;
+        for (int i = 0; i < 82; ++i) kept += "스";
+        cases.push_back({korean + ".pdf", 2, false, kept + " (1).pdf"});
+    }
+    for (const auto& c : cases) {
+        for (int i = 0; i < c.uploads; ++i) {
+            if (!c.cut_off) {
+                ASSERT_EQ(226, client.upload("STOR " + c.name, "whole").code) << c.name;
+                continue;
+            }
+            auto data = client.open_passive();
+            ASSERT_EQ(150, client.command("STOR " + c.name).code);
+            asio::write(data, asio::buffer(std::string("half")));
+            ASSERT_FALSE(wait_for_arriving(home, 4).empty());
+            EXPECT_EQ(426, client.command("ABOR").code);
+            EXPECT_EQ(226, client.read_reply().code);
+        }
+        ASSERT_FALSE(reports.empty());
+        const auto& last = reports.back();
+        if (!c.last_kept.empty()) {
+            EXPECT_EQ(c.last_kept, last.path);
+        }
+        EXPECT_TRUE(platform::is_valid_utf8(last.path)) << last.path;
+        EXPECT_LE(platform::utf8_to_path(last.path).native().size(), 255u) << last.path;
+        EXPECT_EQ(c.cut_off ? ftp::UploadEnd::ABORTED : ftp::UploadEnd::STORED, last.end) << last.detail;
+    }
+    // No name of this system could hold it: refused before the 150, nothing written.
+    for (const std::string& name : {std::string(252, 'e') + ".pdf", std::string(300, 'f')}) {
+        EXPECT_EQ(553, client.command("STOR " + name).code);
+        EXPECT_EQ(ftp::UploadRefusal::TOO_LONG, reports.back().refusal);
+    }
+    EXPECT_EQ(200, client.command("NOOP").code);
+    std::size_t names = 0;
+    for (const auto& entry : fs::directory_iterator(home)) {
+        ++names;
+        EXPECT_NE(0u, platform::path_to_utf8(entry.path().filename()).rfind(".ftp-upload-", 0)) << "left hidden";
+    }
+    EXPECT_EQ(WINDOWS ? 6u : 8u, names);
 }
 
 TEST_F(Protocol, StorOverAnExistingFileKeepsBoth) {
@@ -377,10 +443,22 @@ TEST_F(Protocol, NamesThatHideWhatTheyAreAreRefused) {
         {"a\u2066b.pdf", 553}, {"a\u2067b.pdf", 553}, {"a\u2068b.pdf", 553}, {"a\u2069b.pdf", 553},
         {"a\x1B[2Jb.pdf", 553}, {"a\tb.pdf", 553}, {"a\u0085b.pdf", 553}, {"a\u009Bb.pdf", 553},
         {".ftp-upload-0123456789abcdef", 553},  // an upload's temporary name
+        // Lines of their own in a log, and characters that show as nothing.
+        {"a\u2028b.pdf", 553}, {"a\u2029b.pdf", 553}, {"a\u200Bb.pdf", 553}, {"a\uFEFFb.pdf", 553},
+        {"a\u00ADb.pdf", 553}, {"a\u2060b.pdf", 553}, {"\u3164.pdf", 553}, {"a\u115Fb.pdf", 553},
+        {"a\u1160b.pdf", 553}, {"a\uFFA0b.pdf", 553}, {"a\U000E0041b.pdf", 553},
+        // What Explorer runs or acts on when the folder is opened, in any case.
+        {"invoice.pdf.exe", 553}, {"a.LNK", 553}, {"desktop.ini", 553}, {"sub/Desktop.INI", 553},
+        {"a.url", 553}, {"a.scf", 553}, {"a.searchConnector-ms", 553}, {"a.library-ms", 553},
+        {"a.js", 553}, {"a.ps1", 553}, {"a.hta", 553}, {"run.desktop", 553},
         {"스캔 2024.01.05.pdf", 226}, {"\xBD\xBA\xC4\xB5.pdf", 226}, {"a\u2065b.pdf", 226}, {"...pdf", 226},
+        {"a.jpeg", 226}, {"a.TIFF", 226}, {"a.png", 226}, {"a.xps", 226}, {"a.docx", 226}, {"a.txt", 226},
+        {"desktop.ini.pdf", 226}, {"exe", 226},
     };
     for (const auto& [name, code] : cases) EXPECT_EQ(code, client.upload("STOR " + name, "x").code) << name;
-    EXPECT_EQ("...pdf 1\na\u2065b.pdf 1\n스캔 2024.01.05.pdf 1\n스캔.pdf 1\n", snapshot(home));
+    EXPECT_EQ("...pdf 1\na.TIFF 1\na.docx 1\na.jpeg 1\na.png 1\na.txt 1\na.xps 1\na\u2065b.pdf 1\n"
+              "desktop.ini.pdf 1\nexe 1\n스캔 2024.01.05.pdf 1\n스캔.pdf 1\n",
+              snapshot(home));
 }
 
 TEST_F(Protocol, DataConnectionsThatNeverComeOrStallAreGivenUp) {

@@ -10,9 +10,10 @@
 
 namespace ftp {
 
-// Walks the home and its folders (links and junctions not followed, at most
-// MAX_ABANDONED_SCAN entries) and renames every abandoned upload; an upload that a live
-// server still writes is left alone. `kept` is called with each new path below the home
+// Walks the home and its folders (links, junctions and other reparse points never
+// walked into, at most 200,000 entries) and renames every abandoned upload: a regular file
+// under an upload's temporary name that no live server holds. Folders and links of such
+// names are left alone. Takes as long as the walk: call it off the GUI thread. `kept` is called with each new path below the home
 // ("sub/scan.pdf.partial"). Never throws: what cannot be read or renamed stays as it is.
 void recover_abandoned_uploads(const std::filesystem::path& home,
                                const std::function<void(const std::string&)>& kept = {});

@@ -20,16 +20,34 @@ enum class UploadEnd {
     TIMED_OUT,           // nothing moved for the stall time (426)
     ABORTED,             // ABOR, or the server closing (426)
     LOCAL_ERROR,         // the file could not be written or named (451)
+    REFUSED,             // refused before any data (553, 550): see UploadRefusal
+};
+
+// Why an upload was refused before its data.
+enum class UploadRefusal {
+    NONE,
+    HIDDEN_CHARACTERS,  // controls, format or invisible characters (misleading_name_problem)
+    RUNNABLE_TYPE,      // a type that runs or acts when its folder is opened (runnable_name_problem)
+    TOO_LONG,           // longer than a name of this system may be
+    NOT_STORABLE,       // a name this system cannot hold, or an upload's temporary name
+    OUTSIDE_HOME,       // leads outside the home through a link
+    NOT_A_FILE,         // the name is taken by a folder, a link or a special file
+    NO_FOLDER,          // its folder is missing or cannot be opened
 };
 
 struct UploadReport {
     UploadEnd end = UploadEnd::STORED;
     // Relative to the user's home, '/' between names, UTF-8: the final name when stored
     // ("scan (1).pdf" if "scan.pdf" was taken), the "<name>.partial" one when a failed
-    // upload was kept, the name asked for when nothing was kept.
+    // upload was kept, the name asked for when nothing was kept (for REFUSED as the client
+    // gave it, which may hold any character: see shown_name).
     std::string path;
     std::uint64_t bytes = 0;
     std::string detail;  // the system's text for a LOCAL_ERROR, else empty
+    UploadRefusal refusal = UploadRefusal::NONE;
+    // A complete upload that could get no name (see `detail`) is still here, under its
+    // temporary name; empty for every other.
+    std::string kept_at;
 };
 
 struct HandlerOptions {
@@ -45,8 +63,9 @@ struct HandlerOptions {
     // A data connection that moves no byte for this long is dropped (426).
     std::chrono::milliseconds data_stall_timeout = std::chrono::minutes(5);
     // Called on the serving thread once for each upload that got its 150 reply, when it
-    // ends (not for one whose session went before its data connection came). Must not
-    // block: the loop waits for it.
+    // ends (not for one whose session went before its data connection came), and once
+    // for each STOR or STOU refused before its 150 (REFUSED). Must not block: the loop
+    // waits for it.
     std::function<void(const UploadReport&)> on_upload;
 };
 

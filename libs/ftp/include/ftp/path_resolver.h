@@ -30,11 +30,23 @@ std::optional<ResolvedPath> resolve_in_home(const std::filesystem::path& home, s
 // The lexical half: the normalised virtual path, without looking at the disk.
 std::optional<std::string> normalize_virtual_path(std::string_view cwd, std::string_view arg);
 
-// Why a name may not be used on any system: it holds control characters (C0, C1) or
-// the bidirectional controls U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069,
-// which make a name show as another ("scan_<U+202E>fdp.exe" shows as "scan_exe.pdf"),
-// or it is the temporary name of an upload still arriving. Empty when fine.
+// Why a name may not be used on any system: it holds characters that show as nothing or
+// as something else - controls (C0, C1), format characters (Unicode Cf: the bidirectional
+// controls, which make "scan_<U+202E>fdp.exe" show as "scan_exe.pdf", zero-width ones,
+// U+FEFF, U+00AD), line and paragraph separators (U+2028, U+2029: a fake line in a log)
+// and the Hangul fillers U+115F, U+1160, U+3164, U+FFA0 - or it is the temporary name of
+// an upload still arriving. Empty when fine.
 std::optional<std::string> misleading_name_problem(std::string_view name);
+
+// Why a file of this name may not be stored where a user opens it: its last extension
+// is one that Explorer runs or acts on by itself (.exe, .lnk, .url, .scf, scripts, ...,
+// and .desktop for Linux desktops; any case), or it is "desktop.ini". Empty when fine.
+std::optional<std::string> runnable_name_problem(std::string_view name);
+
+// The name for a log line: every character misleading_name_problem refuses, and every
+// byte that is no UTF-8, written as an escape ("\u2028", "\xFF"), so that nothing in it
+// shows as a line break or hides.
+std::string shown_name(std::string_view name);
 
 // Why Windows would not store a file of this name as given: reserved device names
 // (CON, NUL, COM1, ... also with an extension), characters <>:"/\|?* and controls,
