@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
-#include <vector>
 
 #include "ftp/abandoned_uploads.h"
 #include "ftp/server.h"
@@ -85,10 +84,6 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         std::uint16_t port = port_text ? parse_port(*port_text) : 0;
         fs::path folder = absolute_folder(folder_text);
         create_folder(folder);
-        // Uploads that an earlier run never finished are given back before anything arrives.
-        std::vector<std::string> abandoned;
-        ftp::recover_abandoned_uploads(folder, [&abandoned](const std::string& path) { abandoned.push_back(path); });
-
         auto users = std::make_shared<ftp::UserTable>();
         users->add_anonymous(folder, ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE);
         ftp::HandlerOptions options;
@@ -108,20 +103,23 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         // until the next stop.
         running = started;
 
+        if (log) {
+            log(std::string(LOG_STARTED) + std::string(announced_server) + ":" + std::to_string(port));
+            log(std::string(LOG_FOLDER) + platform::path_to_utf8(folder));
+        }
         // The thread owns the server with us, so a stop never frees what it still uses.
-        std::thread([server = started->server, log = log] {
+        // Uploads that an earlier run never finished are given back on it, before the loop
+        // takes the first connection, so that a large receive tree holds up no window.
+        std::thread([server = started->server, log = log, folder] {
             try {
+                ftp::recover_abandoned_uploads(folder, [&log](const std::string& path) {
+                    if (log) log(abandoned_upload_log_line(path));
+                });
                 server->serve(POLL_TIME);
             } catch (const std::exception& e) {
                 if (log) log(std::string(LOG_SERVE_FAILED) + e.what());
             }
         }).detach();
-
-        if (log) {
-            log(std::string(LOG_STARTED) + std::string(announced_server) + ":" + std::to_string(port));
-            log(std::string(LOG_FOLDER) + platform::path_to_utf8(folder));
-            for (const auto& path : abandoned) log(abandoned_upload_log_line(path));
-        }
         return true;
     } catch (const std::exception& e) {
         if (log) log(std::string(LOG_START_FAILED) + e.what());

@@ -30,7 +30,8 @@ public:
 
     // Parses the port text, makes the folder absolute and creates it, binds and listens,
     // and starts the serving thread. Logs "FTP 서버 시작: {announced_server}:{port}" and
-    // "수신 폴더: {folder}" on success, "FTP 서버 시작 실패: {why}" on failure (then
+    // "수신 폴더: {folder}" on success (then, from the serving thread, a line for each
+    // upload that an earlier run left unfinished, before the first connection is served), "FTP 서버 시작 실패: {why}" on failure (then
     // returns false and holds no server). Call only when no server is held.
     bool start(std::string_view port_text, std::string_view folder_text,
                std::string_view announced_server, std::string_view listen_address = "0.0.0.0");

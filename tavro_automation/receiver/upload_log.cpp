@@ -2,15 +2,40 @@
 
 #include <cstdio>
 
+#include "ftp/path_resolver.h"
+
 namespace {
 
 constexpr const char* LOG_RECEIVED = "스캔 수신: ";
 constexpr const char* LOG_RECEIVE_FAILED = "스캔 수신 실패: ";
 constexpr const char* REASON_ABANDONED = "이전 실행에서 끊김";
 
+std::string refusal_reason(ftp::UploadRefusal refusal) {
+    switch (refusal) {
+        case ftp::UploadRefusal::NONE: break;
+        case ftp::UploadRefusal::HIDDEN_CHARACTERS:
+            return "이름에 보이지 않는 문자나 제어 문자가 있어 받지 않음 - 프린터에서 파일 이름을 바꿔 다시 보내세요";
+        case ftp::UploadRefusal::RUNNABLE_TYPE:
+            return "실행 파일이나 바로 가기 형식이라 받지 않음 - PDF, JPEG 같은 스캔 형식으로 다시 보내세요";
+        case ftp::UploadRefusal::TOO_LONG: return "이름이 너무 김 - 더 짧은 파일 이름으로 다시 보내세요";
+        case ftp::UploadRefusal::NOT_STORABLE:
+            return "이 PC에 저장할 수 없는 이름 - 프린터에서 파일 이름을 바꿔 다시 보내세요";
+        case ftp::UploadRefusal::OUTSIDE_HOME: return "수신 폴더 밖을 가리키는 경로 - 프린터의 저장 경로를 확인하세요";
+        case ftp::UploadRefusal::NOT_A_FILE:
+            return "같은 이름의 폴더나 특수 파일이 있음 - 수신 폴더에서 그 이름을 비우거나 다른 이름으로 보내세요";
+        case ftp::UploadRefusal::NO_FOLDER: return "저장할 폴더가 없거나 열 수 없음 - 수신 폴더와 프린터의 저장 경로를 확인하세요";
+    }
+    return "받지 않음";
+}
+
 std::string failure_reason(const ftp::UploadReport& report) {
+    if (!report.kept_at.empty()) {
+        return "데이터는 모두 받았으나 이름을 붙이지 못함 - 숨은 파일 " + ftp::shown_name(report.kept_at) +
+               "의 이름을 직접 바꾸세요: " + report.detail;
+    }
     switch (report.end) {
         case ftp::UploadEnd::STORED: return {};
+        case ftp::UploadEnd::REFUSED: return refusal_reason(report.refusal);
         case ftp::UploadEnd::NO_DATA_CONNECTION: return "데이터 연결 없음";
         case ftp::UploadEnd::BROKEN: return "연결 끊김";
         case ftp::UploadEnd::TIMED_OUT: return "시간 초과";
@@ -38,11 +63,11 @@ std::string readable_size(std::uint64_t bytes) {
 
 std::string upload_log_line(const ftp::UploadReport& report) {
     if (report.end == ftp::UploadEnd::STORED) {
-        return LOG_RECEIVED + report.path + " (" + readable_size(report.bytes) + ")";
+        return LOG_RECEIVED + ftp::shown_name(report.path) + " (" + readable_size(report.bytes) + ")";
     }
-    return LOG_RECEIVE_FAILED + report.path + " (" + failure_reason(report) + ")";
+    return LOG_RECEIVE_FAILED + ftp::shown_name(report.path) + " (" + failure_reason(report) + ")";
 }
 
 std::string abandoned_upload_log_line(const std::string& path) {
-    return LOG_RECEIVE_FAILED + path + " (" + REASON_ABANDONED + ")";
+    return LOG_RECEIVE_FAILED + ftp::shown_name(path) + " (" + REASON_ABANDONED + ")";
 }

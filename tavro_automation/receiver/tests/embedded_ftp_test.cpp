@@ -33,6 +33,12 @@ private:
     std::vector<std::string> all;
 };
 
+std::vector<std::string> wait_for_lines(Log& log, std::size_t count) {
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (log.lines().size() < count && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    return log.lines();
+}
+
 class Receiver : public ::testing::Test {
 protected:
     // Starts on a port the system picks; fails the test when the start fails.
@@ -70,7 +76,7 @@ TEST_F(Receiver, ScanThatAnEarlierRunNeverFinishedIsKeptAndNamedAfterTheStartLin
     EXPECT_EQ((std::vector<std::string>{"FTP 서버 시작: 192.168.0.7:" + std::to_string(port),
                                         "수신 폴더: " + folder_text(),
                                         "스캔 수신 실패: 스캔.pdf.partial (이전 실행에서 끊김)"}),
-              log.lines());
+              wait_for_lines(log, 3));
     EXPECT_EQ("스캔.pdf.partial 19\n", snapshot(folder));
 }
 
@@ -174,12 +180,6 @@ TEST_F(Receiver, ChangeDirectoryListAndStoreWorkAndNothingElseChangesTheDisk) {
 }
 
 // Waits until the log has that many lines; returns them.
-std::vector<std::string> wait_for_lines(Log& log, std::size_t count) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (log.lines().size() < count && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-    return log.lines();
-}
-
 TEST_F(Receiver, EveryUploadWritesOneLineWithWhereItWentAndItsSize) {
     fs::create_directories(folder / "sub");
     start_receiver();
@@ -218,6 +218,41 @@ TEST_F(Receiver, EveryUploadWritesOneLineWithWhereItWentAndItsSize) {
                   "스캔 수신 실패: cut.pdf.partial (전송 중단)",
               }),
               std::vector<std::string>(lines.begin() + 2, lines.end()));
+}
+
+TEST_F(Receiver, EveryRefusedUploadWritesOneLineThatCannotFakeAnother) {
+    fs::create_directories(folder / platform::utf8_to_path("폴더.pdf"));
+    start_receiver();
+    Client client(port);
+    client.login();
+    const std::string hidden = "이름에 보이지 않는 문자나 제어 문자가 있어 받지 않음 - 프린터에서 파일 이름을 바꿔 다시 보내세요";
+    const std::string runnable = "실행 파일이나 바로 가기 형식이라 받지 않음 - PDF, JPEG 같은 스캔 형식으로 다시 보내세요";
+    const std::pair<std::string, std::string> refused[] = {
+        {"a\u2028FTP 서버 오류: 디스크 손상.pdf", "스캔 수신 실패: a\\u2028FTP 서버 오류: 디스크 손상.pdf (" + hidden + ")"},
+        {"zero\u200Bwidth.pdf", "스캔 수신 실패: zero\\u200Bwidth.pdf (" + hidden + ")"},
+        {"\u3164.pdf", "스캔 수신 실패: \\u3164.pdf (" + hidden + ")"},
+        {"invoice.pdf.exe", "스캔 수신 실패: invoice.pdf.exe (" + runnable + ")"},
+        {"sub/a.LNK", "스캔 수신 실패: sub/a.LNK (" + runnable + ")"},
+        {"desktop.ini", "스캔 수신 실패: desktop.ini (" + runnable + ")"},
+        {std::string(256, 'n'), "스캔 수신 실패: " + std::string(256, 'n') + " (이름이 너무 김 - 더 짧은 파일 이름으로 다시 보내세요)"},
+        {"폴더.pdf", "스캔 수신 실패: 폴더.pdf (같은 이름의 폴더나 특수 파일이 있음 - 수신 폴더에서 그 이름을 비우거나 다른 이름으로 보내세요)"},
+        {"없는 폴더/a.pdf", "스캔 수신 실패: 없는 폴더/a.pdf (저장할 폴더가 없거나 열 수 없음 - 수신 폴더와 프린터의 저장 경로를 확인하세요)"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [name, line] : refused) {
+        EXPECT_EQ(553, client.upload("STOR " + name, "x").code) << name;
+        expected.push_back(line);
+    }
+    // Korean (UTF-8 or the device's code page 949), spaces and dots are as good as ever.
+    for (const std::string& name : {std::string("스캔 2024.01.05.pdf"), std::string("\xBD\xBA\xC4\xB5.pdf"),
+                                    std::string("a b..c.pdf")}) {
+        EXPECT_EQ(226, client.upload("STOR " + name, "x").code) << name;
+    }
+    expected.push_back("스캔 수신: 스캔 2024.01.05.pdf (1 B)");
+    expected.push_back("스캔 수신: 스캔.pdf (1 B)");
+    expected.push_back("스캔 수신: a b..c.pdf (1 B)");
+    auto lines = wait_for_lines(log, 2 + expected.size());
+    EXPECT_EQ(expected, std::vector<std::string>(lines.begin() + 2, lines.end()));
 }
 
 TEST_F(Receiver, ThreePerAddressAndTenInAllWhileTheOpenOnesGoOn) {
