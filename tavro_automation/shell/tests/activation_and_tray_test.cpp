@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -242,3 +243,24 @@ TEST_F(ShellTest, ExitItemDuringARunEndsAtOnceAndAbandonsTheRun) {
 }
 
 }  // namespace
+
+TEST_F(ShellTest, LargeReceiveFolderLeavesTheWindowFreeWhileAnEarlierRunsUploadIsRecovered) {
+    // Years of scans, and one upload that an earlier run never finished.
+    for (int year = 0; year < 100; ++year) {
+        fs::path sub = folder / "scans" / ("year " + std::to_string(year));
+        fs::create_directories(sub);
+        for (int i = 0; i < 150; ++i) std::ofstream(sub / ("scan " + std::to_string(i) + ".pdf"));
+    }
+    std::ofstream(folder / "scans" / ".ftp-upload-0123456789abcdef-left.pdf") << "half";
+    const std::string kept = "스캔 수신 실패: left.pdf.partial (이전 실행에서 끊김)";
+    start();
+    // The window is built and the receiver started before the folder has been walked.
+    std::vector<std::string> at_start;
+    while (auto line = app->logs.pop()) at_start.push_back(*line);
+    EXPECT_EQ(at_start.end(), std::find(at_start.begin(), at_start.end(), kept)) << "the start waited for the walk";
+    for (const auto& line : at_start) app->log_text->append(line + "\n");
+    // The window's loop goes on meanwhile, and the line comes when the walk is done.
+    EXPECT_TRUE(pump_until([&] { return app->log_text->text().find(kept) != std::string::npos; }, 30s))
+        << app->log_text->text();
+    EXPECT_TRUE(fs::exists(folder / "scans" / "left.pdf.partial"));
+}

@@ -1,0 +1,76 @@
+// Windows: another program holds the arriving upload without delete sharing, as an
+// antivirus scanner does with every new file, at the moment the upload is complete.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/paths.h"
+#include "server_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ftp::Right;
+using ftp_test::Client;
+
+class Sharing : public ftp_test::ServerFixture {
+protected:
+    // Starts the holder on the folder's arriving upload; returns once it holds it.
+    void hold_arriving_upload(const fs::path& folder, int milliseconds) {
+        fs::path marker = temp.path() / "held";
+        std::wstring line = L"\"" + fs::path(SHARING_HOLDER).wstring() + L"\" \"" + folder.wstring() + L"\" " +
+                            std::to_wstring(milliseconds) + L" \"" + marker.wstring() + L"\"";
+        STARTUPINFOW startup{sizeof startup};
+        ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder));
+        CloseHandle(holder.hThread);
+        auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) {
+            DWORD code = STILL_ACTIVE;
+            GetExitCodeProcess(holder.hProcess, &code);
+            ASSERT_EQ(STILL_ACTIVE, code) << "the holder ended without holding the upload";
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(fs::exists(marker));
+    }
+    ~Sharing() override {
+        if (holder.hProcess) {
+            WaitForSingleObject(holder.hProcess, 30000);
+            CloseHandle(holder.hProcess);
+        }
+    }
+    PROCESS_INFORMATION holder{};
+};
+
+TEST_F(Sharing, ACompleteScanTakesItsNameOnceTheHolderLetsGo) {
+    std::vector<ftp::UploadReport> reports;
+    ftp::HandlerOptions options;
+    options.on_upload = [&reports](const ftp::UploadReport& r) { reports.push_back(r); };
+    start(Right::CHANGE_DIRECTORY | Right::LIST | Right::STORE, options);
+    Client client(port());
+    client.login();
+    auto data = client.open_passive();
+    ASSERT_EQ(150, client.command("STOR scan.pdf").code);
+    asio::write(data, asio::buffer(std::string("%PDF-1.4 all of it")));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto arrived = [&] {
+        for (const auto& entry : fs::directory_iterator(home)) {
+            std::error_code ec;
+            if (fs::file_size(entry.path(), ec) == 18) return true;
+        }
+        return false;
+    };
+    while (!arrived() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    ASSERT_NO_FATAL_FAILURE(hold_arriving_upload(home, 1500));
+    data.close();
+    EXPECT_EQ(226, client.read_reply().code);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ(ftp::UploadEnd::STORED, reports[0].end) << reports[0].detail;
+    EXPECT_EQ("scan.pdf", reports[0].path);
+    EXPECT_EQ("scan.pdf 18\n", ftp_test::snapshot(home)) << "nothing left hidden";
+    EXPECT_FALSE(GetFileAttributesW((home / "scan.pdf").c_str()) & FILE_ATTRIBUTE_HIDDEN);
+}
+
+}  // namespace
