@@ -107,7 +107,9 @@ void log_out_after_failure(const browser::Page& page) {
     if (left > milliseconds(0)) wait_for_logout_answer(page, left);
 }
 
-// Steps 2 to 16: from the navigation to the logout. Throws the first failure;
+// The visit after the browser has started: open the device's page, log in, open the
+// address book (장치 관리, then 주소록) and let it load, add, modify or delete the entry,
+// then log out and wait for the device's answer. Throws the first failure;
 // login_clicked is set as the login is clicked.
 void visit(browser::Page& page, const RunValues& values, const LogCallback& log, bool& login_clicked) {
     const WorkFrame work_frame = [&page] { return page.locator("frame[name=\"work\"]").content_frame(); };
