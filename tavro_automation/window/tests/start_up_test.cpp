@@ -15,7 +15,7 @@ namespace {
 // Listed, so that the start's only lines are the receiver's.
 const std::vector<PrinterInfo> ONE_PRINTER = {{"RICOH IM C3000", "127.0.0.1:9"}};
 const std::vector<PrinterInfo> THREE_WITH_RICOH_LAST = {
-    {"HP LaserJet", "10.1.1.1"}, {"Canon iR", "10.1.1.2"}, {"ricoh MP C3004 (3층)", "10.1.1.3"}};
+    {"사무실 레이저", "10.1.1.1"}, {"2층 복사기", "10.1.1.2"}, {"ricoh MP C3004 (3층)", "10.1.1.3"}};
 
 TEST_F(AppTest, WindowAndFormStartFromTheDefaultsWithoutASettingsFile) {
     App& a = start();
@@ -85,8 +85,8 @@ TEST_F(AppTest, PrinterChoiceAtStartPrefersARicohNameInAnyLetterCase) {
     const Case cases[] = {
         {"no printer", {}, -1, "http://127.0.0.1"},
         {"third of three matches in mixed case", THREE_WITH_RICOH_LAST, 2, "http://10.1.1.3"},
-        {"no RICOH name", {{"HP", "10.2.0.1"}, {"Canon", "printer.local"}}, 0, "http://10.2.0.1"},
-        {"first of two RICOH names", {{"Canon", "10.3.0.1"}, {"RICOH A", "10.3.0.2"}, {"RICOH B", "10.3.0.3"}}, 1,
+        {"no RICOH name", {{"레이저 A", "10.2.0.1"}, {"복사기 B", "printer.local"}}, 0, "http://10.2.0.1"},
+        {"first of two RICOH names", {{"복사기 B", "10.3.0.1"}, {"RICOH A", "10.3.0.2"}, {"RICOH B", "10.3.0.3"}}, 1,
          "http://10.3.0.2"},
     };
     for (const auto& c : cases) {
@@ -114,7 +114,7 @@ TEST_F(AppTest, PickingAnotherPrinterChangesOnlyTheDeviceAddress) {
     field("FTP 서버").type("10.9.9.9");
     ASSERT_TRUE(window().find<HeadlessComboBox>("복합기").pick(0));
     EXPECT_EQ("http://10.1.1.1", a.vars.get("url"));
-    EXPECT_EQ("HP LaserJet (10.1.1.1)", a.printer_var);
+    EXPECT_EQ("사무실 레이저 (10.1.1.1)", a.printer_var);
     EXPECT_EQ("스캔", a.vars.get("entry_name"));
     EXPECT_EQ("10.9.9.9", a.vars.get("ftp_server"));
 }
