@@ -1,8 +1,10 @@
-// Finding the free "name (n).ext" through a stand-in folder that counts what it is asked.
+// One upload's end without a server: the free "name (n).ext" found through a stand-in
+// folder that counts what it is asked, and what is kept of a failed upload.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "ftp_test_client.h"
 #include "upload.h"
 
 namespace {
@@ -63,6 +65,28 @@ TEST(FreeName, NumbersOfShortenedNamesAreRecognised) {
     ASSERT_TRUE(ftp::move_to_free_name(folder, ".tmp", wanted, taken));
     EXPECT_EQ(std::string(246, 'x') + " (13).pdf", taken);
     EXPECT_LE(folder.moves, 3);
+}
+
+// A write that fails (a full disk) may have written nothing of what the transfer counted.
+TEST(Upload, AFailedUploadIsKeptOnlyWithTheBytesTheFileReallyHolds) {
+    ftp_test::TempFolder temp;
+    asio::io_context io;
+    for (bool written : {false, true}) {
+        std::vector<ftp::UploadReport> reports;
+        auto upload = std::make_shared<ftp::Upload>(io.get_executor(), temp.path(), "/scan.pdf",
+                                                    [&reports](const ftp::UploadReport& r) { reports.push_back(r); });
+        {
+            ftp::File file = upload->take_file();
+            if (written) file.write_all("half", 4);
+        }
+        upload->finish(ftp::UploadEnd::LOCAL_ERROR, 256 * 1024, "disk full");
+        io.run();
+        io.restart();
+        ASSERT_EQ(1u, reports.size());
+        EXPECT_EQ(written ? 4u : 0u, reports[0].bytes);
+        EXPECT_EQ(written ? "scan.pdf.partial 4\n" : "", ftp_test::snapshot(temp.path()));
+        std::filesystem::remove(temp.path() / "scan.pdf.partial");
+    }
 }
 
 }  // namespace

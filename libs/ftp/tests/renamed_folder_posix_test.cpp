@@ -1,0 +1,38 @@
+// Linux lets a user rename a folder while an upload arrives into it (Windows holds every
+// folder of an upload so that it cannot be renamed; Wine does not enforce that hold).
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "server_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ftp::Right;
+
+class RenamedFolder : public ftp_test::ServerFixture {};
+
+TEST_F(RenamedFolder, TheReportNamesWhereTheUploadReallyEnded) {
+    fs::create_directories(home / "sub");
+    std::vector<ftp::UploadReport> reports;
+    ftp::HandlerOptions options;
+    options.on_upload = [&reports](const ftp::UploadReport& r) { reports.push_back(r); };
+    start(Right::CHANGE_DIRECTORY | Right::LIST | Right::STORE, options);
+    ftp_test::Client client(port());
+    client.login();
+    auto data = client.open_passive();
+    ASSERT_EQ(150, client.command("STOR sub/scan.pdf").code);
+    asio::write(data, asio::buffer(std::string("%PDF")));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (fs::is_empty(home / "sub") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    fs::rename(home / "sub", home / "renamed");
+    data.close();
+    EXPECT_EQ(226, client.read_reply().code);
+    ASSERT_EQ(1u, reports.size());
+    EXPECT_EQ("renamed/scan.pdf", reports[0].path);
+    EXPECT_EQ("%PDF", ftp_test::read_file(home / "renamed" / "scan.pdf"));
+}
+
+}  // namespace
