@@ -23,6 +23,9 @@ import time
 import unittest
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "libs" / "testing" / "python"))
+from tavro_testing import eventually, scaled, tools_required  # noqa: E402
+
 OPTIONS = None
 WINE = None
 
@@ -90,8 +93,8 @@ class Wine:
         # wineboot's status tells nothing (it complains about a missing 32-bit Wine): the
         # registry files show that the prefix is made.
         subprocess.run(["wineboot", "-i"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       timeout=180)
-        subprocess.run(["wineserver", "-w"], env=self.env, timeout=180)
+                       timeout=scaled(180))
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=scaled(180))
         if not (self.prefix / "system.reg").exists():
             raise RuntimeError(f"wineboot made no prefix in {self.prefix}")
         self.c_drive = self.prefix / "drive_c"
@@ -106,7 +109,7 @@ class Wine:
         """A lasting wineserver, which saves the start-up of one per call. Wine takes the
         profile folder of the session's first program from USER and keeps it."""
         subprocess.run(["wineserver", "-p"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=True, timeout=30)
+                       check=True, timeout=scaled(30))
         self.run(["cmd", "/c", "exit"])
         for name in ("Desktop", "Downloads", "Documents"):
             # The prefix links these into HOME; the tests want folders of the prefix's own.
@@ -119,8 +122,8 @@ class Wine:
     def session_of(self, user):
         """Runs the block in a Wine session of another user (another profile folder)."""
         def switch(to):
-            subprocess.run(["wineserver", "-k"], env=self.env, timeout=30)
-            subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
+            subprocess.run(["wineserver", "-k"], env=self.env, timeout=scaled(30))
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=scaled(60))
             self.user = to
             self.start_session()
         previous = self.user
@@ -142,10 +145,10 @@ class Wine:
         self.env["DISPLAY"] = ":" + number
 
     def close(self):
-        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30)
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=scaled(30))
         if self.xvfb:
             self.xvfb.terminate()
-            self.xvfb.wait(timeout=10)
+            self.xvfb.wait(timeout=scaled(10))
 
     # --- paths and processes
 
@@ -168,7 +171,7 @@ class Wine:
         that Wine starts beside the first program would hold a pipe open long after."""
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             process = subprocess.run(["wine", *args], env=self.environment(**extra), stdout=out, stderr=err,
-                                     timeout=timeout)
+                                     timeout=scaled(timeout))
             out.seek(0)
             err.seek(0)
             return subprocess.CompletedProcess(process.args, process.returncode, out.read(), err.read())
@@ -211,17 +214,18 @@ class Wine:
 
     def windows(self, *query):
         result = subprocess.run(["xdotool", "search", "--onlyvisible", *query], env=self.env, capture_output=True,
-                                text=True, timeout=10)
+                                text=True, timeout=scaled(10))
         return result.stdout.split()
 
-    def wait_for_window(self, title, process, wrong_title, deadline_seconds=60):
+    def wait_for_window(self, title, process, wrong_title, limit=60):
         """The window id of the box `title`; fails at once, with its text, when the box
         `wrong_title` shows instead."""
-        deadline = time.monotonic() + deadline_seconds
-        while time.monotonic() < deadline:
-            found = self.windows("--name", "^" + re.escape(title) + "$")
+        found = []
+
+        def shown():
+            found[:] = self.windows("--name", "^" + re.escape(title) + "$")
             if found:
-                return found[0]
+                return True
             wrong = self.windows("--name", "^" + re.escape(wrong_title) + "$")
             if wrong:
                 text = self.window_text(wrong_title)
@@ -229,8 +233,10 @@ class Wine:
                 raise AssertionError(f"'{wrong_title}' shown instead of '{title}': {text}")
             if process.poll() is not None:
                 raise AssertionError(f"the program ended (status {process.returncode}) before showing '{title}'")
-            time.sleep(0.2)
-        raise AssertionError(f"no window '{title}' within {deadline_seconds} s")
+            return False
+        if not eventually(shown, limit, step=0.2):
+            raise AssertionError(f"no window '{title}' within {scaled(limit):.0f} s")
+        return found[0]
 
     def window_text(self, title):
         """The message of the box with this title, read through its static controls."""
@@ -241,7 +247,7 @@ class Wine:
         return max(texts, key=len) if texts else ""
 
     def press_enter(self, window):
-        subprocess.run(["xdotool", "key", "--window", window, "Return"], env=self.env, timeout=10,
+        subprocess.run(["xdotool", "key", "--window", window, "Return"], env=self.env, timeout=scaled(10),
                        capture_output=True)
 
 
@@ -284,7 +290,7 @@ class SetupCase(unittest.TestCase):
             if while_box_shows:
                 while_box_shows()
             WINE.press_enter(window)
-            installer.wait(timeout=60)
+            installer.wait(timeout=scaled(60))
         finally:
             if installer.poll() is None:
                 installer.kill()
@@ -295,26 +301,20 @@ class SetupCase(unittest.TestCase):
         result = WINE.run([folder + r"\uninstall.exe"], timeout=60, **extra)
         return result.returncode, time.monotonic()
 
-    def wait_until_gone(self, windows_path, deadline_seconds=10):
-        deadline = time.monotonic() + deadline_seconds
-        while WINE.unix(windows_path).exists():
-            if time.monotonic() > deadline:
-                self.fail(f"{windows_path} still there {deadline_seconds} s after the uninstaller ended")
-            time.sleep(0.1)
+    def wait_until_gone(self, windows_path, limit=10):
+        if not eventually(lambda: not WINE.unix(windows_path).exists(), limit, step=0.1):
+            self.fail(f"{windows_path} still there {scaled(limit):.0f} s after the uninstaller ended")
         return time.monotonic()
 
     def calls_of(self, program):
         return [c for c in WINE.calls() if c[0] == program]
 
-    def wait_for_calls(self, program, count, deadline_seconds=20):
+    def wait_for_calls(self, program, count, limit=20):
         """The calls of `program` once there are `count` of them (Tavro is started last and
         not waited for, so its record may come after the installer has ended)."""
-        deadline = time.monotonic() + deadline_seconds
-        while len(self.calls_of(program)) < count:
-            if time.monotonic() > deadline:
-                self.fail(f"{program} called {len(self.calls_of(program))} times, not {count}, "
-                          f"within {deadline_seconds} s")
-            time.sleep(0.1)
+        if not eventually(lambda: len(self.calls_of(program)) >= count, limit, step=0.1):
+            self.fail(f"{program} called {len(self.calls_of(program))} times, not {count}, "
+                      f"within {scaled(limit):.0f} s")
         return self.calls_of(program)
 
     def assert_shortcut(self, link, install_dir, arguments):
@@ -388,7 +388,7 @@ class InstallerTest(SetupCase):
 
         try:
             self.assertEqual(0, self.install()[0])
-            self.assertIsNotNone(running.wait(timeout=10), "the running Tavro was ended")
+            self.assertIsNotNone(running.wait(timeout=scaled(10)), "the running Tavro was ended")
         finally:
             if running.poll() is None:
                 running.kill()
@@ -530,15 +530,12 @@ class UninstallerTest(SetupCase):
         self.install_quietly()
         kept = self.user_data()
         tavro = WINE.start([DEFAULT_INSTALL_DIR + r"\Tavro.exe"], TAVRO_STAND_IN_LINGER_MS="60000")
-        deadline = time.monotonic() + 30
-        while not self.calls_of("Tavro.exe"):
-            self.assertLess(time.monotonic(), deadline, "the Tavro stand-in did not start")
-            time.sleep(0.1)
+        self.assertTrue(eventually(lambda: self.calls_of("Tavro.exe"), 30, step=0.1), "the Tavro stand-in did not start")
 
         try:
             status, ended = self.uninstall(DEFAULT_INSTALL_DIR)
             self.assertEqual(0, status)
-            self.assertIsNotNone(tavro.wait(timeout=10), "the running Tavro was ended")
+            self.assertIsNotNone(tavro.wait(timeout=scaled(10)), "the running Tavro was ended")
         finally:
             if tavro.poll() is None:
                 tavro.kill()
@@ -580,7 +577,7 @@ class UninstallerTest(SetupCase):
             window = WINE.wait_for_window(UNINSTALL_FAILED_TITLE, uninstaller, DONE_TITLE)
             text = WINE.window_text(UNINSTALL_FAILED_TITLE)
             WINE.press_enter(window)
-            uninstaller.wait(timeout=30)
+            uninstaller.wait(timeout=scaled(30))
         finally:
             if uninstaller.poll() is None:
                 uninstaller.kill()
@@ -618,7 +615,7 @@ class UninstallerTest(SetupCase):
                 self.assertEqual(0, status)
                 self.assertIsNone(WINE.registry_values(UNINSTALL_KEY), "everything else is still done")
                 self.assertFalse(WINE.unix(self.profile() + r"\Desktop\Tavro.lnk").exists())
-                time.sleep(2.5)  # longer than the removal command's delay
+                time.sleep(scaled(2.5))  # longer than the removal command's delay
                 for name in files:
                     self.assertTrue(WINE.unix(downloads + "\\" + name).exists(), name)
                     WINE.unix(downloads + "\\" + name).unlink()
@@ -632,6 +629,12 @@ def main():
     for option in ("installer", "embedded-installer", "uninstaller", "stand-ins", "icon", "work"):
         parser.add_argument("--" + option, required=True)
     OPTIONS, rest = parser.parse_known_args()
+    missing = [tool for tool in ("wine", "wineboot", "wineserver", "Xvfb", "xdotool") if not shutil.which(tool)]
+    if missing:
+        # 77: ctest counts the test as skipped, as a plain ctest may; under scripts/test
+        # the bootstrap has installed them, so one missing fails.
+        print(f"not installed: {', '.join(missing)}", file=sys.stderr)
+        sys.exit(1 if tools_required() else 77)
     # A time-out of the test runner ends us with SIGTERM: still end Xvfb and the wineserver.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     WINE = Wine(Path(OPTIONS.work).resolve())

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "installation_folder.h"
-#include "testing/unique_temporary_path.h"
+#include "testing/temporary_folder.h"
 
 namespace {
 
@@ -18,8 +18,6 @@ using uninstaller::is_installation_folder;
 class InstallationFolder : public testing::Test {
 protected:
     void SetUp() override {
-        root = testing_support::unique_temporary_path("tavro-guard-test");
-        fs::remove_all(root);
         install = root / "Program Files" / "Tavro";
         fs::create_directories(install);
         std::ofstream(install / "Tavro.exe") << "program";
@@ -27,11 +25,11 @@ protected:
         fs::create_directories(downloads);
         std::ofstream(downloads / "Tavro.exe") << "a copy the user keeps";
     }
-    void TearDown() override { fs::remove_all(root); }
-
     std::string text(const fs::path& p) { return p.string(); }
 
-    fs::path root, install, downloads;
+    testing_support::TemporaryFolder temporary{"tavro-guard-test"};
+    const fs::path& root = temporary.path();
+    fs::path install, downloads;
 };
 
 TEST_F(InstallationFolder, IsTheDefaultOrTheRecordedFolderInAnySpelling) {
