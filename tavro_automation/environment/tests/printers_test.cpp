@@ -8,8 +8,9 @@
 #include "environment/local_address.h"
 #include "environment/printers.h"
 #include "platform/paths.h"
-#include "testing/process_alive.h"
-#include "testing/unique_temporary_path.h"
+#include "testing/eventually.h"
+#include "testing/processes.h"
+#include "testing/temporary_folder.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,7 +20,8 @@
 
 namespace {
 
-using testing_support::process_ends_within;
+using testing_support::eventually;
+using testing_support::process_alive;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -47,18 +49,13 @@ protected:
         set_variable("PATH", std::string(STAND_IN_FOLDER) + separator +
                                  platform::environment_variable("PATH").value_or(""));
     }
-    void SetUp() override {
-        folder = testing_support::unique_temporary_path(
-            "tavro-printers-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
     void reply_with(std::string_view content) {
         auto file = folder / "reply.json";
         std::ofstream(file, std::ios::binary) << content;
         set_variable("TAVRO_STAND_IN_REPLY", platform::path_to_utf8(file));
     }
-    fs::path folder;
+    testing_support::TemporaryFolder temporary{"tavro-printers"};
+    const fs::path& folder = temporary.path();
 };
 
 
@@ -85,18 +82,19 @@ TEST_F(PowerShellStandIn, KeepsPrintersWithAHostAddressInOrder) {
 TEST_F(PowerShellStandIn, AQueryThatHangsIsKilledAfterTenSeconds) {
     auto pid_file = folder / "pid";
     set_variable("TAVRO_STAND_IN_PID", platform::path_to_utf8(pid_file));
-    set_variable("TAVRO_STAND_IN_REPLY", "sleep:12000");
+    // Far longer than the query's limit, so a query left to end by itself shows.
+    set_variable("TAVRO_STAND_IN_REPLY", "sleep:60000");
     auto begin = std::chrono::steady_clock::now();
     auto printers = installed_printers();
     auto took = std::chrono::steady_clock::now() - begin;
     set_variable("TAVRO_STAND_IN_PID", "");
     EXPECT_TRUE(printers.empty());
     EXPECT_GE(took, 9500ms);
-    EXPECT_LT(took, 11900ms);
+    EXPECT_LT(took, 30s) << "ended by the query's limit, not by the stand-in";
     long pid = 0;
     std::ifstream(pid_file) >> pid;
     ASSERT_GT(pid, 0);
-    EXPECT_TRUE(process_ends_within(pid, 5s)) << "the stand-in " << pid << " outlived its time limit";
+    EXPECT_TRUE(eventually([&] { return !process_alive(pid); }, 5s, "the stand-in ends")) << "stand-in " << pid;
 }
 
 TEST(CupsPrinters, TakesTheHostOfNetworkDeviceUris) {

@@ -7,7 +7,7 @@
 #include "environment/settings.h"
 #include "platform/owner_lock.h"
 #include "platform/paths.h"
-#include "testing/unique_temporary_path.h"
+#include "testing/temporary_folder.h"
 
 namespace {
 
@@ -26,15 +26,9 @@ void write_bytes(const fs::path& p, std::string_view bytes) {
 
 class SettingsFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = testing_support::unique_temporary_path(
-            "tavro-settings-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        file = folder / "Tavro" / "tavro_settings.json";
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
-    fs::path file;
+    testing_support::TemporaryFolder temporary{"tavro-settings"};
+    const fs::path& folder = temporary.path();
+    const fs::path file = folder / "Tavro" / "tavro_settings.json";
 };
 
 TEST_F(SettingsFile, WritesTheExactBytes) {
