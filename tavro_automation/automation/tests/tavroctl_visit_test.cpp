@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <thread>
 
 #include "child_process.h"
 #include "platform/process.h"
+#include "testing/time_scale.h"
 #include "visit_fixture.h"
 
 namespace {
@@ -20,7 +20,7 @@ constexpr char FTP_PASSWORD[] = "ftp-비밀-4417";
 
 platform::ProcessResult tavroctl(const Arguments& arguments) {
     platform::ProcessOptions options;
-    options.time_limit = std::chrono::seconds(120);
+    options.time_limit = testing_support::scaled(std::chrono::seconds(120));
     return platform::run_process(TAVROCTL_PATH, arguments, options);
 }
 
@@ -80,9 +80,7 @@ TEST_F(TavroctlVisit, ProfileOfAKilledVisitIsRemovedByTheNextOne) {
         ::kill(killed.pid(), SIGKILL);
     }
     // Its browser ends by itself once the pipe has closed.
-    for (int i = 0; i < 100 && !temporary.processes_using().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_EQ(temporary.processes_using(), std::vector<std::string>{});
+    ASSERT_EQ(temporary.processes_left(), std::vector<std::string>{});
     ASSERT_EQ(temporary.leftovers().size(), others.size() + 1) << "no profile was left behind";
 
     const auto result = tavroctl(visit(device, "add"));

@@ -4,13 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include "automation/automate.h"
+#include "testing/poll_until.h"
+#include "testing/processes.h"
 
 namespace fs = std::filesystem;
 
@@ -56,90 +55,60 @@ std::string process_file(const fs::path& file) {
     }
 }
 
-PrivateTemporaryFolder::PrivateTemporaryFolder(std::size_t length) {
-    static std::atomic<int> counter{0};
-    folder = fs::temp_directory_path() /
-             ("tavro-visit-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    if (folder.string().size() < length) folder += "-" + std::string(length - folder.string().size() - 1, 'x');
-    fs::create_directories(folder);
-    if (const char* tmpdir = std::getenv("TMPDIR")) {
-        had_tmpdir = true;
-        previous_tmpdir = tmpdir;
-    }
-    ::setenv("TMPDIR", folder.c_str(), 1);
-}
-
-PrivateTemporaryFolder::~PrivateTemporaryFolder() {
-    if (had_tmpdir)
-        ::setenv("TMPDIR", previous_tmpdir.c_str(), 1);
-    else
-        ::unsetenv("TMPDIR");
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
+PrivateTemporaryFolder::PrivateTemporaryFolder(std::size_t length) : folder("tavro-visit-test", length) {
+    folder.make_tmpdir();
 }
 
 std::vector<std::string> PrivateTemporaryFolder::leftovers() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(path())) names.push_back(entry.path().filename().string());
     return names;
 }
 
 std::vector<int> PrivateTemporaryFolder::process_ids_using() const {
     std::vector<int> ids;
-    for (const auto& process : processes_using()) ids.push_back(std::stoi(process.substr(0, process.find(':'))));
+    for (const auto& process : testing_support::running_processes())
+        if (process.command_line.find(path().string()) != std::string::npos) ids.push_back(static_cast<int>(process.pid));
     return ids;
 }
 
 std::vector<std::string> PrivateTemporaryFolder::processes_using() const {
     std::vector<std::string> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::string command_line = process_file(entry.path() / "cmdline");
-        if (command_line.find(folder.string()) != std::string::npos) {
-            for (char& c : command_line)
-                if (c == '\0') c = ' ';
-            found.push_back(entry.path().filename().string() + ": " + command_line.substr(0, 200));
-        }
-    }
+    for (const auto& process : testing_support::running_processes())
+        if (process.command_line.find(path().string()) != std::string::npos)
+            found.push_back(std::to_string(process.pid) + ": " + process.command_line.substr(0, 200));
     return found;
 }
 
 std::vector<std::string> PrivateTemporaryFolder::processes_left() const {
     // A killed process stays listed until the kernel has taken it down, which on a
     // loaded machine is not at once; one that is still there after this was not killed.
-    auto started = std::chrono::steady_clock::now();
-    auto found = processes_using();
-    while (!found.empty() && std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        found = processes_using();
-    }
+    std::vector<std::string> found;
+    testing_support::poll_until([&] { return (found = processes_using()).empty(); }, std::chrono::seconds(10),
+                                std::chrono::milliseconds(20));
     return found;
 }
 
 void PrivateTemporaryFolder::kill_browser() const {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::string command_line = process_file(entry.path() / "cmdline");
+    for (const auto& process : testing_support::running_processes()) {
+        const std::string& command_line = process.command_line;
         // The main process is the one that talks over the pipe; its helpers have --type=.
-        if (command_line.find(folder.string()) != std::string::npos &&
+        if (command_line.find(path().string()) != std::string::npos &&
             command_line.find("--remote-debugging-pipe") != std::string::npos &&
             command_line.find("--type=") == std::string::npos)
-            ::kill(std::stoi(entry.path().filename().string()), SIGKILL);
+            ::kill(static_cast<pid_t>(process.pid), SIGKILL);
     }
 }
 
 namespace {
 
-// Command lines of running processes that hold one of the texts.
+// Ids of running processes whose command line holds one of the texts.
 std::vector<std::string> command_lines_holding(const std::vector<std::string>& texts) {
     std::vector<std::string> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const std::string command_line = process_file(entry.path() / "cmdline");
+    for (const auto& process : testing_support::running_processes())
         for (const auto& text : texts)
-            if (!text.empty() && command_line.find(text) != std::string::npos)
-                found.push_back(entry.path().filename().string());
-    }
+            if (!text.empty() && process.command_line.find(text) != std::string::npos)
+                found.push_back(std::to_string(process.pid));
     return found;
 }
 

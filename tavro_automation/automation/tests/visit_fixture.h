@@ -12,6 +12,7 @@
 
 #include "automation/run_values.h"
 #include "simulated_device.h"
+#include "testing/temporary_folder.h"
 
 inline constexpr char ADMIN_PASSWORD[] = "관리자-비밀-7391";
 
@@ -38,13 +39,12 @@ class PrivateTemporaryFolder {
 public:
     // length: the folder's path is made at least this long (0: as short as it comes).
     explicit PrivateTemporaryFolder(std::size_t length = 0);
-    ~PrivateTemporaryFolder();
-    const std::filesystem::path& path() const { return folder; }
+    const std::filesystem::path& path() const { return folder.path(); }
     // Entries left in the folder (a profile not removed).
     std::vector<std::string> leftovers() const;
     // Command lines of running processes that name the folder (a browser not ended).
     std::vector<std::string> processes_using() const;
-    // The same once killed processes have had a while to go.
+    // The same once killed processes have had a while to go (10 s, scaled).
     std::vector<std::string> processes_left() const;
     // Ids of those processes.
     std::vector<int> process_ids_using() const;
@@ -52,9 +52,7 @@ public:
     void kill_browser() const;
 
 private:
-    std::filesystem::path folder;
-    std::string previous_tmpdir;
-    bool had_tmpdir = false;
+    testing_support::TemporaryFolder folder;
 };
 
 // Runs automate headless and returns its log lines; fails the test (without stopping

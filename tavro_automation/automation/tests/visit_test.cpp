@@ -10,7 +10,9 @@
 #include "automation/automate.h"
 #include "child_process.h"
 #include "receiver/embedded_ftp.h"
+#include "testing/missing_tool.h"
 #include "testing/refusing_port.h"
+#include "testing/temporary_folder.h"
 #include "visit_fixture.h"
 
 namespace {
@@ -71,9 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Devices, AddEntry,
 
 // The whole road: the entry the visit adds makes the device's scans land in the receiver.
 TEST(AddEntryAndScan, DeviceStoresItsScanInTheReceiveFolder) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tavro-visit-receive-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
+    testing_support::TemporaryFolder temporary("tavro-visit-receive");
+    const std::filesystem::path folder = temporary / "in";
     EmbeddedReceiver receiver([](const std::string&) {});
     ASSERT_TRUE(receiver.start_on_any_port(folder.string(), "127.0.0.1", "127.0.0.1"));
     const std::string port = std::to_string(receiver.port());
@@ -90,7 +91,6 @@ TEST(AddEntryAndScan, DeviceStoresItsScanInTheReceiveFolder) {
     EXPECT_TRUE(std::filesystem::exists(stored)) << stored;
     EXPECT_EQ(std::filesystem::file_size(stored), sent["bytes"].get<std::uintmax_t>());
     receiver.stop();
-    std::filesystem::remove_all(folder);
 }
 
 // --- Modify ----------------------------------------------------------------------------
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The program's own way: a visible window (on a private X display).
 TEST(ModifyEntryInAWindow, ChangesTheEntryLikeTheHeadlessVisit) {
-    if (!std::filesystem::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!std::filesystem::exists("/usr/bin/Xvfb")) MISSING_TOOL("Xvfb is not installed");
     ChildProcess xvfb({"/usr/bin/Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
     const std::string display = ":" + xvfb.read_line(std::chrono::seconds(10));
     ::setenv("DISPLAY", display.c_str(), 1);
