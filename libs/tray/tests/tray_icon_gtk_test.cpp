@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "late_session_bus.h"
+#include "notice_service_standin.h"
 #include "testing/eventually.h"
 #include "testing/missing_tool.h"
 #include "tray/tray_icon.h"
@@ -151,6 +152,56 @@ TEST_F(NativeTrayIcon, UsableWhileATrayHostShowsItAndNotOnceTheHostLeaves) {
     icon->stop();
     EXPECT_FALSE(icon->usable());
 }
+
+// A service that reads the body as markup gets the text escaped (a scan may be called
+// "a<b>&c.pdf"); one that does not gets it as it is. Either way the GUI thread goes on
+// before the service has answered.
+struct NoticeCase {
+    const char* name;
+    bool body_markup;
+    const char* body_sent;
+};
+
+void PrintTo(const NoticeCase& c, std::ostream* out) { *out << c.name; }
+
+class NativeTrayNotice : public NativeTrayIcon, public testing::WithParamInterface<NoticeCase> {};
+
+TEST_P(NativeTrayNotice, GoesToTheServiceWithoutWaitingAsPlainTextAndItsClickPostsItsAction) {
+    StandInWatcher watcher;
+    ASSERT_TRUE(watcher.running()) << "the stand-in tray host could not take the watcher's name";
+    StandInNoticeService service(GetParam().body_markup);
+    ASSERT_TRUE(service.running()) << "the stand-in notification service could not take its name";
+    auto icon = tray::make_native_tray_icon(options());
+
+    icon->notify("스캔 수신", "a<b>&c.pdf", [this] { chosen.push_back("notice"); });
+    EXPECT_EQ(0, service.answered()) << "the GUI thread waited for the service";
+    ASSERT_TRUE(eventually([&] { return turn(), !service.notices().empty(); }, 10s, "the service gets the notice"));
+    ReceivedNotice notice = service.notices().front();
+    EXPECT_EQ("tray-test", notice.application);
+    EXPECT_EQ("스캔 수신", notice.summary);
+    EXPECT_EQ(GetParam().body_sent, notice.body);
+    ASSERT_GE(notice.actions.size(), 2u);
+    EXPECT_EQ("default", notice.actions[0]) << "a click on the notice itself";
+
+    service.let_answers_go();
+    ASSERT_TRUE(eventually([&] { return turn(), service.answered() == 1; }, 10s, "the service answers"));
+    // The answer (its id) reaches the icon on the GUI thread's loop; a click may follow at once.
+    ASSERT_TRUE(eventually(
+        [&] {
+            turn();
+            if (posted.empty()) service.click(1);
+            return turn(), !posted.empty();
+        },
+        10s, "the click posts its action"));
+    EXPECT_TRUE(chosen.empty());
+    posted.front()();
+    EXPECT_EQ(std::vector<std::string>{"notice"}, chosen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, NativeTrayNotice,
+                         testing::Values(NoticeCase{"ReadsMarkup", true, "a&lt;b&gt;&amp;c.pdf"},
+                                         NoticeCase{"ReadsPlainText", false, "a<b>&c.pdf"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Indicators, NativeTrayIconOnABus,
                          testing::Values(BusCase{"BusAtOnce", 0ms}, BusCase{"BusAfterTheHost", 500ms}),
