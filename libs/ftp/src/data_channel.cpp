@@ -15,7 +15,7 @@ DataChannel::DataChannel(asio::io_context& io_context)
     : io(io_context), acceptor(io_context), socket(io_context), deadline_timer(io_context) {}
 
 std::shared_ptr<DataChannel> DataChannel::passive(asio::io_context& io, const asio::ip::address& local,
-                                                  const asio::ip::address& peer) {
+                                                  const asio::ip::address& peer, std::chrono::milliseconds wait) {
     auto channel = std::make_shared<DataChannel>(io);
     tcp::endpoint endpoint(local, 0);
     channel->acceptor.open(endpoint.protocol());
@@ -23,6 +23,17 @@ std::shared_ptr<DataChannel> DataChannel::passive(asio::io_context& io, const as
     channel->acceptor.listen(1);
     channel->allowed_peer = plain_address(peer);
     channel->accept_next();
+    // A client that asks for a port and never uses it does not keep it open.
+    channel->deadline_timer.expires_after(wait);
+    channel->deadline_timer.async_wait([weak = std::weak_ptr<DataChannel>(channel)](std::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->closed || self->waiter) return;
+        std::error_code ignored;
+        self->acceptor.close(ignored);
+        self->socket.close(ignored);
+        self->connected = false;
+        if (!self->failure) self->failure = asio::error::timed_out;
+    });
     return channel;
 }
 
@@ -74,6 +85,7 @@ void DataChannel::connect(std::chrono::milliseconds deadline, Ready ready) {
     }
     if (connected) {
         // Not from inside the caller's own call: it may not be ready for the socket yet.
+        deadline_timer.cancel();
         asio::post(io, [self = shared_from_this()] { self->deliver({}); });
         return;
     }

@@ -19,10 +19,11 @@ public:
     using Ready = std::function<void(std::error_code, asio::ip::tcp::socket)>;
 
     // Listens on an ephemeral port of `local` and starts taking connections at once;
-    // one from any other address than `peer` is closed and the wait goes on.
-    // Throws std::system_error when no port can be had.
+    // one from any other address than `peer` is closed and the wait goes on. Unless a
+    // transfer asks for it (connect) within `wait`, the port is closed then, and with it
+    // a connection it took. Throws std::system_error when no port can be had.
     static std::shared_ptr<DataChannel> passive(asio::io_context& io, const asio::ip::address& local,
-                                                const asio::ip::address& peer);
+                                                const asio::ip::address& peer, std::chrono::milliseconds wait);
     // Connects, when asked to, from `local` to `target`.
     static std::shared_ptr<DataChannel> active(asio::io_context& io, const asio::ip::address& local,
                                                const asio::ip::tcp::endpoint& target);

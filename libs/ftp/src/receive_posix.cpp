@@ -50,8 +50,8 @@ private:
 
 class SpliceReceive : public TransferBase, public std::enable_shared_from_this<SpliceReceive> {
 public:
-    SpliceReceive(tcp::socket s, File f, std::chrono::milliseconds stall, TransferDone d)
-        : TransferBase(std::move(s), stall, std::move(d)), file(std::move(f)) {}
+    SpliceReceive(tcp::socket s, File f, TransferPace pace, TransferDone d)
+        : TransferBase(std::move(s), pace, std::move(d)), file(std::move(f)) {}
 
     void start() override {
         if (!pipe.valid()) {
@@ -64,6 +64,7 @@ public:
             finish(TransferEnd::BROKEN, error_text(ec));
             return;
         }
+        pace_from_now(shared_from_this());
         progress(shared_from_this());
         wait();
     }
@@ -152,9 +153,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Transfer> make_receive(tcp::socket socket, File file, std::chrono::milliseconds stall_timeout,
-                                       TransferDone done) {
-    return std::make_shared<SpliceReceive>(std::move(socket), std::move(file), stall_timeout, std::move(done));
+std::shared_ptr<Transfer> make_receive(tcp::socket socket, File file, TransferPace pace, TransferDone done) {
+    return std::make_shared<SpliceReceive>(std::move(socket), std::move(file), pace, std::move(done));
 }
 
 }  // namespace ftp

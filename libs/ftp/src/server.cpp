@@ -1,8 +1,11 @@
 #include "ftp/server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <list>
 #include <map>
+#include <set>
 #include <mutex>
 #include <stdexcept>
 
@@ -19,6 +22,17 @@ namespace {
 // How long close_all() waits for the loop to close the sockets.
 constexpr auto CLOSE_DEADLINE = std::chrono::seconds(5);
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(100);
+// A connection from an address that holds no slot, made while all are taken, waits
+// this much longer than a transfer may trickle before it gets its 421.
+constexpr auto NEWCOMER_PATIENCE = std::chrono::seconds(30);
+
+// A connection waiting for a slot to be made free.
+struct Newcomer {
+    Newcomer(tcp::socket s, std::string a) : socket(std::move(s)), address(std::move(a)), timer(socket.get_executor()) {}
+    tcp::socket socket;
+    std::string address;
+    asio::steady_timer timer;
+};
 }  // namespace
 
 struct Server::State : std::enable_shared_from_this<Server::State> {
@@ -43,9 +57,16 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
     std::size_t total = 0;
     std::map<std::string, std::size_t> per_address;
     std::map<std::uint64_t, std::weak_ptr<Session>> sessions;
+    std::list<std::shared_ptr<Newcomer>> newcomers;  // in the order they came, one per address
+    std::set<std::uint64_t> leaving;                 // sessions ended to make room, not gone yet
 
     void accept_next();
     void take(tcp::socket socket);
+    void admit(tcp::socket socket, const std::string& address);
+    void wait_for_room(tcp::socket socket, const std::string& address);
+    // Admits waiting newcomers while there is room, and ends idle sessions for the rest.
+    void make_room();
+    std::size_t total_limit();
     void refuse(tcp::socket socket, std::string reply);
     void close_sockets();
 };
@@ -77,6 +98,14 @@ void Server::State::take(tcp::socket socket) {
         now = limits;
     }
     if (now.total != 0 && total >= now.total) {
+        // Everyone holding every slot must not keep out a device that holds none (a
+        // printer among peers that hold on): it waits until an idle session is ended.
+        bool waiting_already = std::any_of(newcomers.begin(), newcomers.end(),
+                                           [&](const auto& n) { return n->address == address; });
+        if (per_address.count(address) == 0 && !waiting_already && newcomers.size() < now.total) {
+            wait_for_room(std::move(socket), address);
+            return;
+        }
         refuse(std::move(socket), "421 Too many connections; try again later.\r\n");
         return;
     }
@@ -84,22 +113,82 @@ void Server::State::take(tcp::socket socket) {
         refuse(std::move(socket), "421 Too many connections from your address; try again later.\r\n");
         return;
     }
+    admit(std::move(socket), address);
+}
+
+void Server::State::admit(tcp::socket socket, const std::string& address) {
     // Replies are small and each waits for the client: Nagle's algorithm would hold a
     // reply until the client's delayed acknowledgement of the one before (about 40 ms).
+    std::error_code ec;
     socket.set_option(tcp::no_delay(true), ec);
     ++total;
     ++per_address[address];
     std::uint64_t id = next_id++;
     std::weak_ptr<State> weak = weak_from_this();
-    auto session = std::make_shared<Session>(io, std::move(socket), handler, [weak, address, id] {
+    auto on_end = [weak, address, id] {
         auto self = weak.lock();
         if (!self) return;
         --self->total;
         if (--self->per_address[address] == 0) self->per_address.erase(address);
         self->sessions.erase(id);
-    });
+        self->leaving.erase(id);
+        // Not from inside the session's destructor.
+        if (!self->newcomers.empty()) asio::post(self->io, [self] { self->make_room(); });
+    };
+    auto on_free = [weak] {
+        auto self = weak.lock();
+        if (self && !self->newcomers.empty()) self->make_room();
+    };
+    auto session = std::make_shared<Session>(io, std::move(socket), handler, std::move(on_end), std::move(on_free));
     sessions.emplace(id, session);
     session->start();
+}
+
+std::size_t Server::State::total_limit() {
+    std::lock_guard lock(mutex);
+    return limits.total;
+}
+
+void Server::State::wait_for_room(tcp::socket socket, const std::string& address) {
+    auto newcomer = std::make_shared<Newcomer>(std::move(socket), address);
+    newcomers.push_back(newcomer);
+    newcomer->timer.expires_after(handler->options().min_transfer_window + NEWCOMER_PATIENCE);
+    newcomer->timer.async_wait([weak = weak_from_this(), newcomer](std::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->closed) return;
+        auto at = std::find(self->newcomers.begin(), self->newcomers.end(), newcomer);
+        if (at == self->newcomers.end()) return;
+        self->newcomers.erase(at);
+        self->refuse(std::move(newcomer->socket), "421 Too many connections; try again later.\r\n");
+    });
+    make_room();
+}
+
+void Server::State::make_room() {
+    if (closed) return;
+    const std::size_t limit = total_limit();
+    while (!newcomers.empty() && (limit == 0 || total < limit)) {
+        auto newcomer = std::move(newcomers.front());
+        newcomers.pop_front();
+        newcomer->timer.cancel();
+        admit(std::move(newcomer->socket), newcomer->address);
+    }
+    // The longest idle sessions without a transfer give way, one for each newcomer.
+    while (leaving.size() < newcomers.size()) {
+        std::shared_ptr<Session> longest_idle;
+        std::uint64_t longest_id = 0;
+        for (auto& [id, weak] : sessions) {
+            auto session = weak.lock();
+            if (!session || leaving.count(id) || !session->can_make_room()) continue;
+            if (!longest_idle || session->last_active() < longest_idle->last_active()) {
+                longest_idle = session;
+                longest_id = id;
+            }
+        }
+        if (!longest_idle) break;
+        leaving.insert(longest_id);
+        longest_idle->leave_for_newcomer();
+    }
 }
 
 void Server::State::refuse(tcp::socket socket, std::string reply) {
@@ -118,6 +207,11 @@ void Server::State::close_sockets() {
     std::error_code ignored;
     acceptor.close(ignored);
     retry_timer.cancel();
+    for (auto& newcomer : newcomers) {
+        newcomer->timer.cancel();
+        newcomer->socket.close(ignored);
+    }
+    newcomers.clear();
     auto open = std::move(sessions);
     sessions.clear();
     for (auto& [id, weak] : open) {

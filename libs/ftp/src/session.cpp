@@ -1,5 +1,7 @@
 #include "session.h"
 
+#include <array>
+
 #include "error_text.h"
 
 namespace ftp {
@@ -9,6 +11,8 @@ using asio::ip::tcp;
 namespace {
 // Commands a client may send while a transfer runs before we stop listening to it.
 constexpr std::size_t MAX_WAITING_LINES = 16;
+// How much of a streamed reply is made at a time: a pass of the loop, a few milliseconds.
+constexpr std::size_t STREAM_PIECE = 32 * 1024;
 
 bool runs_during_transfer(const std::string& line) {
     auto parsed = parse_command_line(line);
@@ -18,9 +22,10 @@ bool runs_during_transfer(const std::string& line) {
 }  // namespace
 
 Session::Session(asio::io_context& io_context, tcp::socket socket, std::shared_ptr<const ControlHandler> h,
-                 std::function<void()> end)
+                 std::function<void()> end, std::function<void()> free)
     : io(io_context), control(std::move(socket)), handler(std::move(h)), on_end(std::move(end)), input(MAX_COMMAND_LINE),
-      idle_timer(control.get_executor()), login_timer(control.get_executor()) {}
+      idle_timer(control.get_executor()), login_timer(control.get_executor()), close_timer(control.get_executor()),
+      on_free(std::move(free)) {}
 
 Session::~Session() {
     // A data listener lives no longer than its session, however the session ends.
@@ -53,6 +58,7 @@ void Session::close() {
     std::error_code ignored;
     idle_timer.cancel();
     login_timer.cancel();
+    close_timer.cancel();
     if (transfer) {
         auto t = std::move(transfer);
         t->abort();
@@ -102,8 +108,41 @@ void Session::read_next() {
         std::string line(asio::buffers_begin(self->input.data()), asio::buffers_begin(self->input.data()) + n);
         self->input.consume(n);
         self->on_line(std::move(line));
-        if (!self->closed && !self->closing) self->read_next();
+        self->read_when_room();
     });
+}
+
+// A client that sends without reading its replies is read no further until they have
+// gone out, so that they cannot pile up.
+void Session::read_when_room() {
+    if (closed || closing) return;
+    if (output_full()) {
+        read_paused = true;
+        return;
+    }
+    read_paused = false;
+    read_next();
+}
+
+void Session::close_after_reply() {
+    closing = true;
+    write_next();
+    close_timer.expires_after(CLOSE_GRACE);
+    close_timer.async_wait([weak = weak_from_this()](std::error_code ec) {
+        auto self = weak.lock();
+        if (ec || !self || self->closed) return;
+        // An upload still arriving is stored first: it has a stall clock of its own.
+        if (self->busy) {
+            self->close_after_reply();
+            return;
+        }
+        self->close();
+    });
+}
+
+void Session::leave_for_newcomer() {
+    reply(421, "Too many connections; the longest idle one is closed.");
+    close_after_reply();
 }
 
 void Session::on_line(std::string line) {
@@ -120,7 +159,6 @@ void Session::on_line(std::string line) {
         waiting_lines.push_back(std::move(line));
         return;
     }
-    arm_idle_timer();
     execute(line);
 }
 
@@ -172,14 +210,29 @@ void Session::execute(const std::string& line) {
         return;
     }
     if (name != "RNTO") rename_from.reset();
+    if (command->does_something) {
+        last_activity = std::chrono::steady_clock::now();
+        if (!busy) arm_idle_timer();
+    }
     (this->*command->run)(argument);
 }
 
 Rights Session::rights() const { return user ? user->rights : Rights(); }
 
-void Session::reply(int code, std::string_view text) {
-    outbox.push_back(std::to_string(code) + " " + std::string(text) + "\r\n");
+void Session::reply(int code, std::string_view text) { queue(std::to_string(code) + " " + std::string(text) + "\r\n"); }
+
+void Session::queue(std::string text) {
+    unsent += text.size();
+    outbox.push_back({std::move(text), {}});
     write_next();
+}
+
+void Session::reply_streamed(int code, const std::string& first_line, Source lines, const std::string& last_line) {
+    outbox.push_back({std::to_string(code) + "-" + first_line + "\r\n", {}});
+    unsent += outbox.back().text.size();
+    ++streams;
+    outbox.push_back({{}, std::move(lines)});
+    queue(std::to_string(code) + " " + last_line + "\r\n");
 }
 
 void Session::reply_lines(int code, const std::vector<std::string>& lines) {
@@ -190,8 +243,7 @@ void Session::reply_lines(int code, const std::vector<std::string>& lines) {
         else text += " " + lines[i] + "\r\n";  // leading blank: never read as a code
     }
     if (lines.size() == 1) text = std::to_string(code) + " " + lines[0] + "\r\n";
-    outbox.push_back(std::move(text));
-    write_next();
+    queue(std::move(text));
 }
 
 void Session::write_next() {
@@ -200,15 +252,64 @@ void Session::write_next() {
         if (closing && !busy) close();
         return;
     }
+    if (outbox.front().stream) {
+        write_stream_piece();
+        return;
+    }
     writing = true;
-    asio::async_write(control, asio::buffer(outbox.front()), [self = shared_from_this()](std::error_code ec, std::size_t) {
+    asio::async_write(control, asio::buffer(outbox.front().text), [self = shared_from_this()](std::error_code ec, std::size_t) {
         self->writing = false;
         if (self->closed) return;
         if (ec) {
             self->close();
             return;
         }
+        self->unsent -= self->outbox.front().text.size();
         self->outbox.pop_front();
+        if (self->read_paused) self->read_when_room();
+        self->write_next();
+    });
+}
+
+// The next piece of the stream at the front of the outbox, each line led by a blank so
+// that none reads as a reply code; the stream leaves the outbox at its end.
+void Session::write_stream_piece() {
+    std::array<char, STREAM_PIECE> made;
+    std::size_t n = 0;
+    try {
+        n = outbox.front().stream(made.data(), made.size());
+    } catch (const std::system_error&) {
+        n = 0;  // a folder that cannot be read further ends its lines here
+    }
+    if (n == SOURCE_NOT_YET) {
+        writing = true;
+        asio::post(control.get_executor(), [self = shared_from_this()] {
+            self->writing = false;
+            self->write_next();
+        });
+        return;
+    }
+    if (n == 0) {
+        outbox.pop_front();
+        --streams;
+        at_line_start = true;
+        write_next();
+        return;
+    }
+    piece.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (at_line_start) piece += ' ';
+        piece += made[i];
+        at_line_start = made[i] == '\n';
+    }
+    writing = true;
+    asio::async_write(control, asio::buffer(piece), [self = shared_from_this()](std::error_code ec, std::size_t) {
+        self->writing = false;
+        if (self->closed) return;
+        if (ec) {
+            self->close();
+            return;
+        }
         self->write_next();
     });
 }
@@ -262,6 +363,11 @@ TransferDone Session::transfer_done() {
     };
 }
 
+TransferPace Session::transfer_pace() const {
+    const HandlerOptions& o = handler->options();
+    return {o.data_stall_timeout, o.min_transfer_bytes, o.min_transfer_window};
+}
+
 void Session::run_transfer(std::shared_ptr<Transfer> t) {
     transfer = std::move(t);
     auto running = transfer;  // start() may end it at once
@@ -271,6 +377,7 @@ void Session::run_transfer(std::shared_ptr<Transfer> t) {
 void Session::end_transfer(TransferEnd end, const std::string&) {
     transfer.reset();
     if (closed) return;
+    if (end == TransferEnd::COMPLETE) last_activity = std::chrono::steady_clock::now();
     // Replies stay ASCII: a device that reads them in its own code page (949) fails on a
     // UTF-8 file name, so the 226 does not name where the upload went.
     switch (end) {
@@ -286,6 +393,7 @@ void Session::end_transfer(TransferEnd end, const std::string&) {
 
 void Session::transfer_finished() {
     busy = false;
+    if (on_free) on_free();  // may end this session for a newcomer
     if (closing) {
         write_next();  // closes once the last reply is out
         return;

@@ -3,6 +3,7 @@
 // and writes the replies. Everything happens on the server's one event loop.
 
 #include <asio.hpp>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -19,16 +20,28 @@
 
 namespace ftp {
 
+// Replies not yet taken by the client, in bytes, above which no more commands are read.
+constexpr std::size_t MAX_UNSENT_REPLIES = 64 * 1024;
+// How long a session that is to close waits for its last replies to go out.
+constexpr auto CLOSE_GRACE = std::chrono::seconds(2);
+
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    // on_end runs once, when the session is gone (for the server's connection counts).
+    // on_end runs once, when the session is gone (for the server's connection counts);
+    // on_free each time a transfer has ended (its slot may now be given to another).
     Session(asio::io_context& io, asio::ip::tcp::socket socket, std::shared_ptr<const ControlHandler> handler,
-            std::function<void()> on_end);
+            std::function<void()> on_end, std::function<void()> on_free = {});
     ~Session();
 
     void start();
     // Closes the control connection, any data connection and any transfer at once.
     void close();
+
+    // Whether the session could give its slot to a newcomer now: no transfer of its own,
+    // not closing already. The one idle longest is ended first (leave_for_newcomer).
+    bool can_make_room() const { return !busy && !closing && !closed; }
+    std::chrono::steady_clock::time_point last_active() const { return last_activity; }
+    void leave_for_newcomer();
 
     // One entry of the command table.
     struct Command {
@@ -37,12 +50,15 @@ public:
         std::optional<Right> right;  // empty: no right needed
         bool needs_login;
         bool needs_argument;
+        bool does_something;  // renews the idle limit (NOOP, PWD, HELP, ... do not)
     };
 
 private:
     static const Command* find_command(std::string_view name);
 
     void read_next();
+    void read_when_room();  // reads the next command unless too many replies wait
+    bool output_full() const { return unsent >= MAX_UNSENT_REPLIES || streams > 0; }
     void on_line(std::string line);
     void execute(const std::string& line);
     void drain_queue();
@@ -51,8 +67,14 @@ private:
 
     void reply(int code, std::string_view text);
     void reply_lines(int code, const std::vector<std::string>& lines);  // multi-line reply
-    void close_after_reply() { closing = true; }
+    // A multi-line reply whose middle lines come from `lines` (CR LF after each) as the
+    // client takes them: first_line and last_line are its first and last.
+    void reply_streamed(int code, const std::string& first_line, Source lines, const std::string& last_line);
+    void queue(std::string text);
+    // Closes once the replies are out, or after CLOSE_GRACE whether or not they could be sent.
+    void close_after_reply();
     void write_next();
+    void write_stream_piece();
 
     // A path argument inside the home; replies 550/553 itself and returns empty on refusal.
     std::optional<ResolvedPath> resolve(std::string_view arg);
@@ -67,6 +89,7 @@ private:
     void end_transfer(TransferEnd end, const std::string& detail);
     void transfer_finished();  // the last reply of a transfer is queued: go on or close
     TransferDone transfer_done();
+    TransferPace transfer_pace() const;
     void store(const ResolvedPath& path, std::string opening);
     // Tells on_upload of an upload refused before its data.
     void report_refused(std::string_view arg, UploadRefusal why);
@@ -128,10 +151,23 @@ private:
     asio::streambuf input;
     asio::steady_timer idle_timer;
     asio::steady_timer login_timer;
-    std::deque<std::string> outbox;
+    asio::steady_timer close_timer;
+    std::function<void()> on_free;
+    // A reply's text, or its middle lines yet to be made (a stream).
+    struct Outgoing {
+        std::string text;
+        Source stream;
+    };
+    std::deque<Outgoing> outbox;
+    std::size_t unsent = 0;   // bytes of the texts in the outbox
+    std::size_t streams = 0;  // streams in the outbox
+    std::string piece;        // the part of a stream being written
+    bool at_line_start = true;
     bool writing = false;
+    bool read_paused = false;
     bool closing = false;
     bool closed = false;
+    std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
 
     const User* user = nullptr;
     std::optional<std::string> given_user;

@@ -25,7 +25,8 @@ void Session::set_passive(bool extended) {
     }
     if (data) data->close();
     try {
-        data = DataChannel::passive(io, address.is_v4() ? address : local.address(), peer.address());
+        data = DataChannel::passive(io, address.is_v4() ? address : local.address(), peer.address(),
+                                    handler->options().data_connect_timeout);
     } catch (const std::system_error& e) {
         reply(425, "Can't open passive connection: " + error_text(e.code()));
         return;

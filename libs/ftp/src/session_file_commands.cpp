@@ -29,7 +29,7 @@ void Session::cmd_retr(const std::string& arg) {
     begin_transfer("Opening data connection.", [this, file](tcp::socket socket) {
         Source source = [file](char* out, std::size_t size) { return (*file)->read(out, size); };
         run_transfer(make_send(std::move(socket), std::move(source), ascii && fs::path::preferred_separator == '/',
-                               handler->options().data_stall_timeout, transfer_done()));
+                               transfer_pace(), transfer_done()));
     });
 }
 

@@ -1,6 +1,5 @@
 // Listings and file information: STAT of a path, LIST, NLST, MLSD, MLST, SIZE, MDTM.
 #include <algorithm>
-#include <array>
 
 #include "listing.h"
 #include "platform/paths.h"
@@ -39,16 +38,6 @@ Source text_source(std::string text) {
     };
 }
 
-// All that the source gives, at once.
-std::string drain(const Source& source) {
-    std::string text;
-    std::array<char, 64 * 1024> piece;
-    while (std::size_t n = source(piece.data(), piece.size())) {
-        if (n != SOURCE_NOT_YET) text.append(piece.data(), n);
-    }
-    return text;
-}
-
 }  // namespace
 
 void Session::cmd_stat(const std::string& arg) {
@@ -61,16 +50,8 @@ void Session::cmd_stat(const std::string& arg) {
         if (!path) return;
         auto source = directory_listing(*path, ListingStyle::LIST);
         if (!source) return;
-        const std::string listing = drain(*source);
-        std::vector<std::string> lines{"Status of " + path->virtual_path + ":"};
-        std::size_t start = 0;
-        while (start < listing.size()) {
-            std::size_t end = listing.find("\r\n", start);
-            lines.push_back(listing.substr(start, end - start));
-            start = end + 2;
-        }
-        lines.push_back("End of status");
-        reply_lines(213, lines);
+        // Made as the client takes it, like LIST: a big folder never holds the loop.
+        reply_streamed(213, "Status of " + path->virtual_path + ":", std::move(*source), "End of status");
         return;
     }
     if (busy) {
@@ -109,7 +90,7 @@ std::optional<Source> Session::directory_listing(const ResolvedPath& dir, Listin
 
 void Session::send_listing(Source listing) {
     begin_transfer("Here comes the directory listing.", [this, listing = std::move(listing)](tcp::socket socket) {
-        run_transfer(make_send(std::move(socket), listing, false, handler->options().data_stall_timeout,
+        run_transfer(make_send(std::move(socket), listing, false, transfer_pace(),
                                transfer_done()));
     });
 }

@@ -40,7 +40,7 @@ void Session::store(const ResolvedPath& path, std::string opening) {
                                        detail);
                 });
             };
-            run_transfer(make_receive(std::move(socket), upload->take_file(), handler->options().data_stall_timeout,
+            run_transfer(make_receive(std::move(socket), upload->take_file(), transfer_pace(),
                                       std::move(done)));
         },
         [upload] { upload->finish(UploadEnd::NO_DATA_CONNECTION, 0, {}); });
@@ -75,7 +75,7 @@ void Session::cmd_appe(const std::string& arg) {
     begin_transfer("Ok to send data.", [this, target](tcp::socket socket) {
         try {
             File file(target, File::Mode::WRITE_APPEND);
-            run_transfer(make_receive(std::move(socket), std::move(file), handler->options().data_stall_timeout,
+            run_transfer(make_receive(std::move(socket), std::move(file), transfer_pace(),
                                       transfer_done()));
         } catch (const std::system_error&) {
             std::error_code ignored;

@@ -6,11 +6,27 @@ namespace ftp {
 
 using asio::ip::tcp;
 
-TransferBase::TransferBase(tcp::socket s, std::chrono::milliseconds stall, TransferDone on_done)
-    : socket(std::move(s)), stall_timer(socket.get_executor()), stall_timeout(stall), done(std::move(on_done)) {}
+TransferBase::TransferBase(tcp::socket s, TransferPace p, TransferDone on_done)
+    : socket(std::move(s)), stall_timer(socket.get_executor()), pace_timer(socket.get_executor()), pace(p),
+      done(std::move(on_done)) {}
+
+void TransferBase::pace_from_now(std::shared_ptr<TransferBase> self) {
+    if (pace.window.count() <= 0 || pace.min_bytes == 0) return;
+    moved_before_window = moved;
+    pace_timer.expires_after(pace.window);
+    pace_timer.async_wait([self = std::move(self)](std::error_code ec) {
+        if (ec || self->finished) return;
+        // A trickle that keeps the stall clock going still gives up its slot.
+        if (self->moved - self->moved_before_window < self->pace.min_bytes) {
+            self->finish(TransferEnd::TIMED_OUT, "too few bytes moved for too long");
+            return;
+        }
+        self->pace_from_now(self);
+    });
+}
 
 void TransferBase::progress(std::shared_ptr<TransferBase> self) {
-    stall_timer.expires_after(stall_timeout);
+    stall_timer.expires_after(pace.stall);
     stall_timer.async_wait([self = std::move(self)](std::error_code ec) {
         if (!ec) self->finish(TransferEnd::TIMED_OUT, "no data moved for too long");
     });
@@ -20,6 +36,7 @@ void TransferBase::finish(TransferEnd end, const std::string& detail) {
     if (finished) return;
     finished = true;
     stall_timer.cancel();
+    pace_timer.cancel();
     std::error_code ignored;
     if (end == TransferEnd::COMPLETE) socket.shutdown(tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
@@ -33,11 +50,12 @@ namespace {
 
 class SendTransfer : public TransferBase, public std::enable_shared_from_this<SendTransfer> {
 public:
-    SendTransfer(tcp::socket s, Source src, bool crlf, std::chrono::milliseconds stall, TransferDone d)
-        : TransferBase(std::move(s), stall, std::move(d)), source(std::move(src)), lf_to_crlf(crlf),
+    SendTransfer(tcp::socket s, Source src, bool crlf, TransferPace pace, TransferDone d)
+        : TransferBase(std::move(s), pace, std::move(d)), source(std::move(src)), lf_to_crlf(crlf),
           buffer(TRANSFER_BUFFER) {}
 
     void start() override {
+        pace_from_now(shared_from_this());
         progress(shared_from_this());
         send_next();
     }
@@ -95,10 +113,11 @@ private:
 
 class BufferedReceive : public TransferBase, public std::enable_shared_from_this<BufferedReceive> {
 public:
-    BufferedReceive(tcp::socket s, File f, std::chrono::milliseconds stall, TransferDone d)
-        : TransferBase(std::move(s), stall, std::move(d)), file(std::move(f)), buffer(TRANSFER_BUFFER) {}
+    BufferedReceive(tcp::socket s, File f, TransferPace pace, TransferDone d)
+        : TransferBase(std::move(s), pace, std::move(d)), file(std::move(f)), buffer(TRANSFER_BUFFER) {}
 
     void start() override {
+        pace_from_now(shared_from_this());
         progress(shared_from_this());
         read_next();
     }
@@ -139,15 +158,13 @@ private:
 
 }  // namespace
 
-std::shared_ptr<Transfer> make_send(tcp::socket socket, Source source, bool lf_to_crlf,
-                                    std::chrono::milliseconds stall_timeout, TransferDone done) {
-    return std::make_shared<SendTransfer>(std::move(socket), std::move(source), lf_to_crlf, stall_timeout,
-                                          std::move(done));
+std::shared_ptr<Transfer> make_send(tcp::socket socket, Source source, bool lf_to_crlf, TransferPace pace,
+                                    TransferDone done) {
+    return std::make_shared<SendTransfer>(std::move(socket), std::move(source), lf_to_crlf, pace, std::move(done));
 }
 
-std::shared_ptr<Transfer> make_buffered_receive(tcp::socket socket, File file,
-                                                std::chrono::milliseconds stall_timeout, TransferDone done) {
-    return std::make_shared<BufferedReceive>(std::move(socket), std::move(file), stall_timeout, std::move(done));
+std::shared_ptr<Transfer> make_buffered_receive(tcp::socket socket, File file, TransferPace pace, TransferDone done) {
+    return std::make_shared<BufferedReceive>(std::move(socket), std::move(file), pace, std::move(done));
 }
 
 }  // namespace ftp

@@ -28,6 +28,15 @@ enum class TransferEnd {
 
 using TransferDone = std::function<void(TransferEnd end, std::uint64_t bytes, const std::string& detail)>;
 
+// When a transfer counts as stalled (TIMED_OUT): no byte for `stall`, or fewer than
+// `min_bytes` in one `window` (counted from its start, window after window; a zero
+// window checks nothing).
+struct TransferPace {
+    std::chrono::milliseconds stall{0};
+    std::uint64_t min_bytes = 0;
+    std::chrono::milliseconds window{0};
+};
+
 class Transfer {
 public:
     virtual ~Transfer() = default;
@@ -44,27 +53,28 @@ using Source = std::function<std::size_t(char* data, std::size_t size)>;
 constexpr std::size_t SOURCE_NOT_YET = static_cast<std::size_t>(-1);
 
 // Sends what the source gives, then closes the connection.
-std::shared_ptr<Transfer> make_send(asio::ip::tcp::socket socket, Source source, bool lf_to_crlf,
-                                    std::chrono::milliseconds stall_timeout, TransferDone done);
+std::shared_ptr<Transfer> make_send(asio::ip::tcp::socket socket, Source source, bool lf_to_crlf, TransferPace pace,
+                                    TransferDone done);
 
 // Receives until the client closes, writing into the file byte for byte, in ASCII mode
 // too: a scanner that never sends TYPE I must not have the CR LF pairs inside its PDF
 // rewritten. On Linux the data moves from socket to file inside the kernel (splice).
-std::shared_ptr<Transfer> make_receive(asio::ip::tcp::socket socket, File file,
-                                       std::chrono::milliseconds stall_timeout, TransferDone done);
+std::shared_ptr<Transfer> make_receive(asio::ip::tcp::socket socket, File file, TransferPace pace, TransferDone done);
 
 // The portable receiver behind make_receive: read into a buffer, write it out.
-std::shared_ptr<Transfer> make_buffered_receive(asio::ip::tcp::socket socket, File file,
-                                                std::chrono::milliseconds stall_timeout, TransferDone done);
+std::shared_ptr<Transfer> make_buffered_receive(asio::ip::tcp::socket socket, File file, TransferPace pace,
+                                                TransferDone done);
 
 // Common ending of every transfer: the stall timer and the one call of Done.
 class TransferBase : public Transfer {
 public:
-    TransferBase(asio::ip::tcp::socket socket, std::chrono::milliseconds stall_timeout, TransferDone done);
+    TransferBase(asio::ip::tcp::socket socket, TransferPace pace, TransferDone done);
     void abort() override { finish(TransferEnd::ABORTED, {}); }
     std::uint64_t bytes() const override { return moved; }
 
 protected:
+    // Starts the clock of the minimum pace; call once, at the start.
+    void pace_from_now(std::shared_ptr<TransferBase> self);
     // Restarts the stall clock; call when bytes move.
     void progress(std::shared_ptr<TransferBase> self);
     void finish(TransferEnd end, const std::string& detail);
@@ -72,8 +82,10 @@ protected:
 
     asio::ip::tcp::socket socket;
     asio::steady_timer stall_timer;
-    std::chrono::milliseconds stall_timeout;
+    asio::steady_timer pace_timer;
+    TransferPace pace;
     std::uint64_t moved = 0;
+    std::uint64_t moved_before_window = 0;
     bool finished = false;
 
 private:

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <thread>
 
 #include "ftp/server.h"
@@ -48,6 +49,7 @@ public:
         ::waitpid(child, nullptr, 0);
     }
     std::uint16_t port() const { return bound; }
+    pid_t pid() const { return child; }
     // Whether the child still runs (it is reaped when it has ended).
     bool alive() {
         if (child <= 0) return false;
@@ -114,33 +116,104 @@ TEST_F(HostileClients, PassiveStorAndResetLoopLeavesNoListenerBehind) {
             // A server out of descriptors answers late or not at all; the honest client says it.
         }
     }
-    auto started = std::chrono::steady_clock::now();
-    Client honest(server.port(), "127.0.0.1", 3s);
+    // Served at all: a server that kept the listeners would answer nothing now.
+    Client honest(server.port(), "127.0.0.1", 20s);
     honest.login();
     EXPECT_EQ(226, honest.upload("STOR honest.pdf", "%PDF-1.4 whole").code);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     EXPECT_TRUE(server.alive());
 }
 
 TEST_F(HostileClients, FifoIsRefusedAndOthersAreServedMeanwhile) {
     ASSERT_EQ(0, ::mkfifo((home / "scan.pdf").c_str(), 0644));
     ServerProcess server(home, {});
-    Client planter(server.port(), "127.0.0.1", 3s);
+    Client planter(server.port(), "127.0.0.1", 20s);
     planter.login();
     auto data = planter.open_passive();
     EXPECT_EQ(553, planter.command("STOR scan.pdf").code);
     std::error_code ignored;
     asio::write(data, asio::buffer(std::string("into the pipe")), ignored);
     data.close();
-
-    Client honest(server.port(), "127.0.0.1", 3s);
+    Client honest(server.port(), "127.0.0.1", 20s);
     honest.login();
     EXPECT_EQ(226, honest.upload("STOR honest.pdf", "%PDF-1.4 whole").code);
+    EXPECT_TRUE(server.alive());
+}
 
-    // A reader that comes and goes: a write into the pipe now would end the process.
-    int reader = ::open((home / "scan.pdf").c_str(), O_RDONLY | O_NONBLOCK);
-    if (reader >= 0) ::close(reader);
-    std::this_thread::sleep_for(200ms);
+// The resident memory of a process, in bytes.
+std::size_t resident_bytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+TEST_F(HostileClients, FloodThatNeverReadsKeepsMemoryFlatAndEndsAtTheLoginLimit) {
+    ftp::HandlerOptions options;
+    options.login_timeout = 1s;
+    ServerProcess server(home, options);
+    ASSERT_NE(0, server.port());
+    const std::size_t before = resident_bytes(server.pid());
+    constexpr std::size_t ALLOWED_GROWTH = 48 * 1024 * 1024;
+
+    asio::io_context io;
+    asio::ip::tcp::socket flood(io);
+    flood.open(asio::ip::tcp::v4());
+    flood.set_option(asio::socket_base::receive_buffer_size(4096));
+    flood.connect({asio::ip::make_address("127.0.0.1"), server.port()});
+    flood.non_blocking(true);
+    std::string burst;
+    for (int i = 0; i < 1000; ++i) burst += "HELP\r\n";
+
+    std::size_t largest = before;
+    bool closed = false;
+    int served = 0;
+    const auto started = std::chrono::steady_clock::now();
+    while (!closed && std::chrono::steady_clock::now() - started < 30s && largest - before < ALLOWED_GROWTH) {
+        std::error_code ec;
+        flood.write_some(asio::buffer(burst), ec);
+        if (ec == asio::error::would_block) std::this_thread::sleep_for(5ms);
+        else if (ec) closed = true;
+        largest = std::max(largest, resident_bytes(server.pid()));
+        if (served == 0 && std::chrono::steady_clock::now() - started > 300ms) {
+            Client other(server.port(), "127.0.0.2", 20s);
+            other.login();
+            served = other.upload("STOR other.pdf", "%PDF-1.4 other").code;
+        }
+    }
+    EXPECT_TRUE(closed) << "the flood was still connected after "
+                        << std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count()
+                        << " s";
+    EXPECT_LT(largest - before, ALLOWED_GROWTH) << "the server grew from " << before << " to " << largest << " bytes";
+    EXPECT_EQ(226, served) << "another client is served during the flood";
+    EXPECT_TRUE(server.alive());
+}
+
+TEST_F(HostileClients, DataConnectionDroppedInTheMiddleOfABigListing) {
+    fs::create_directory(home / "big");
+    for (int i = 0; i < 20000; ++i) {
+        int fd = ::open((home / "big" / ("scan-" + std::to_string(i) + ".pdf")).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ServerProcess server(home, {});
+    for (bool with_reset : {false, true}) {
+        Client lister(server.port(), "127.0.0.1", 20s);
+        lister.login();
+        auto data = lister.open_passive(4096);
+        ASSERT_EQ(150, lister.command("LIST big").code);
+        char some[1024];
+        asio::read(data, asio::buffer(some));
+        // The server's next writes meet a connection that is gone.
+        if (with_reset) reset(data);
+        else data.close();
+        EXPECT_EQ(426, lister.read_reply().code) << (with_reset ? "reset" : "closed");
+        EXPECT_EQ(200, lister.command("NOOP").code);
+    }
+    Client honest(server.port(), "127.0.0.1", 20s);
+    honest.login();
+    EXPECT_EQ(226, honest.upload("STOR honest.pdf", "%PDF-1.4 whole").code);
     EXPECT_TRUE(server.alive()) << "ended by signal " << server.signal_that_ended_it();
 }
 

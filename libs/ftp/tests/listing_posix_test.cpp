@@ -96,34 +96,60 @@ TEST_F(Listing, BigFolderIsReadAsTheClientTakesItAndOtherSessionsAreServedMeanwh
         std::snprintf(number, sizeof number, "-%05zu", i);
         return stem + number;
     };
-    for (std::size_t i = 0; i < count; ++i) {
+    auto make_entry = [&](std::size_t i) {
         int fd = ::open((home / "big" / name_of(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
         ASSERT_GE(fd, 0);
         ::close(fd);
-    }
+    };
+    for (std::size_t i = 0; i < count; ++i) make_entry(i);
     start(RECEIVING);
-    Client lister(port());
-    lister.login();
-    auto data = lister.open_passive(4096);
-    ASSERT_EQ(150, lister.command("LIST big").code);
-
-    Client other(port());
-    other.login();
-    EXPECT_EQ(200, other.command("NOOP").code);
-    // The last entry goes while the listing is still on its way: not read yet, not listed.
-    fs::remove(home / "big" / name_of(count - 1));
-
     timeval patience{10, 0};  // a listing that stalls fails the test instead of hanging it
-    ::setsockopt(data.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    std::string text;
-    std::error_code ec;
-    char buffer[65536];
-    while (!ec) text.append(buffer, data.read_some(asio::buffer(buffer), ec));
-    EXPECT_EQ(asio::error::eof, ec);
-    EXPECT_EQ(226, lister.read_reply().code);
-    EXPECT_EQ(count - 1, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-    EXPECT_NE(std::string::npos, text.find(" " + name_of(0) + "\r\n"));
-    EXPECT_EQ(std::string::npos, text.find(name_of(count - 1))) << "the whole listing was read before it was sent";
+    // LIST goes over the data connection, STAT over the control connection itself.
+    for (bool over_control : {false, true}) {
+        const std::string what = over_control ? "STAT big" : "LIST big";
+        Client lister(port());
+        lister.login();
+        asio::ip::tcp::socket data(lister.context());
+        asio::ip::tcp::socket& reader = over_control ? lister.control_socket() : data;
+        if (over_control) {
+            lister.control_socket().set_option(asio::socket_base::receive_buffer_size(4096));
+            asio::write(lister.control_socket(), asio::buffer(what + "\r\n"));
+        } else {
+            data = lister.open_passive(4096);
+            ASSERT_EQ(150, lister.command(what).code);
+        }
+
+        Client other(port());
+        other.login();
+        EXPECT_EQ(200, other.command("NOOP").code) << what;
+        // The last entry goes while the listing is still on its way: not read yet, not listed.
+        fs::remove(home / "big" / name_of(count - 1));
+
+        ::setsockopt(reader.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        // A window that small would have the rest crawl in by the sender's persist timer.
+        reader.set_option(asio::socket_base::receive_buffer_size(1024 * 1024));
+        std::string text;
+        std::error_code ec;
+        char buffer[65536];
+        const std::string status_end = "213 End of status\r\n";
+        while (!ec && !(over_control && text.ends_with(status_end))) {
+            text.append(buffer, reader.read_some(asio::buffer(buffer), ec));
+        }
+        if (over_control) {
+            EXPECT_FALSE(ec) << what << ": " << ec.message();
+            EXPECT_EQ(0u, text.rfind("213-Status of /big:\r\n", 0)) << what;
+            EXPECT_EQ(200, lister.command("NOOP").code) << what << ": the session goes on";
+        } else {
+            EXPECT_EQ(asio::error::eof, ec);
+            EXPECT_EQ(226, lister.read_reply().code);
+        }
+        const std::size_t status_lines = over_control ? 2 : 0;
+        EXPECT_EQ(count - 1 + status_lines, static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')))
+            << what;
+        EXPECT_NE(std::string::npos, text.find(" " + name_of(0) + "\r\n")) << what;
+        EXPECT_EQ(std::string::npos, text.find(name_of(count - 1))) << what << ": the whole listing was read before it was sent";
+        make_entry(count - 1);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "ftp/abandoned_uploads.h"
 #include "platform/paths.h"
@@ -463,8 +465,9 @@ TEST_F(Protocol, NamesThatHideWhatTheyAreAreRefused) {
 
 TEST_F(Protocol, DataConnectionsThatNeverComeOrStallAreGivenUp) {
     ftp::HandlerOptions options;
-    options.data_connect_timeout = 300ms;
-    options.data_stall_timeout = 300ms;
+    // Long enough that a loaded machine never stalls the test's own client this long.
+    options.data_connect_timeout = 2s;
+    options.data_stall_timeout = 2s;
     start(RECEIVING, options);
     Client client(port());
     client.login();
@@ -494,14 +497,103 @@ TEST_F(Protocol, AborEndsARunningUploadAndTheSessionGoesOn) {
     EXPECT_EQ(226, client.upload("STOR next.bin", "next").code);
 }
 
-TEST_F(Protocol, IdleControlConnectionTimesOut) {
+TEST_F(Protocol, IdleControlConnectionTimesOutWhateverChangesNothing) {
     ftp::HandlerOptions options;
-    options.idle_timeout = 300ms;
+    options.idle_timeout = 1s;
+    start(RECEIVING, options);
+    Client quiet(port());
+    quiet.login();
+    Client chatty(port());
+    chatty.login();
+    // Commands that change nothing do not keep a session: it still ends at its idle limit.
+    const char* idle_commands[] = {"NOOP", "PWD", "SYST", "TYPE I", "HELP", "FEAT", "STAT"};
+    int answered = 0;
+    for (auto started = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - started < 20s;) {
+        int code = chatty.command(idle_commands[answered % std::size(idle_commands)]).code;
+        if (code == 421 || code == 0) break;
+        ++answered;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(chatty.closed_by_server()) << answered << " answered";
+    EXPECT_EQ(421, quiet.read_reply().code);
+    EXPECT_TRUE(quiet.closed_by_server());
+}
+
+TEST_F(Protocol, PassivePortClosesAfterItsWaitWhenNoTransferBegins) {
+    ftp::HandlerOptions options;
+    options.data_connect_timeout = 500ms;
     start(RECEIVING, options);
     Client client(port());
     client.login();
-    EXPECT_EQ(421, client.read_reply().code);
-    EXPECT_TRUE(client.closed_by_server());
+    const std::uint16_t p = client.epsv_port();
+    // Probed from another address, which the listener closes at once and so never takes
+    // for the client's own data connection.
+    auto listening = [&] {
+        asio::ip::tcp::socket probe(client.context());
+        probe.open(asio::ip::tcp::v4());
+        probe.bind({asio::ip::make_address("127.0.0.2"), 0});
+        std::error_code ec;
+        probe.connect({asio::ip::make_address("127.0.0.1"), p}, ec);
+        return !ec;
+    };
+    bool closed = false;
+    for (auto started = std::chrono::steady_clock::now(); !closed && std::chrono::steady_clock::now() - started < 20s;) {
+        closed = !listening();
+        if (!closed) std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(closed) << "the passive port still listens long after its wait";
+    EXPECT_EQ(200, client.command("NOOP").code);
+    ASSERT_EQ(150, client.command("STOR late.bin").code);
+    EXPECT_EQ(425, client.read_reply().code);
+    EXPECT_EQ(226, client.upload("STOR next.bin", "next").code);
+}
+
+TEST_F(Protocol, TricklingUploadsOnEverySlotLetAnotherAddressIn) {
+    ftp::HandlerOptions options;
+    options.min_transfer_window = 1s;
+    start(RECEIVING, options, {10, 3});
+    // Ten sessions from four addresses (3+3+3+1), each with an upload that moves a byte
+    // now and then: enough against the stall limit, far too little against the minimum.
+    struct Trickler {
+        std::unique_ptr<Client> client;
+        asio::ip::tcp::socket data;
+    };
+    std::vector<Trickler> tricklers;
+    for (int i = 0; i < 10; ++i) {
+        auto client = std::make_unique<Client>(port(), "127.0.0." + std::to_string(1 + i / 3));
+        client->login();
+        auto data = client->open_passive();
+        ASSERT_EQ(150, client->command("STOR trickle" + std::to_string(i) + ".bin").code);
+        tricklers.push_back({std::move(client), std::move(data)});
+    }
+    std::atomic<bool> stop_trickling{false};
+    std::thread trickle([&] {
+        while (!stop_trickling) {
+            for (auto& t : tricklers) {
+                std::error_code ignored;
+                asio::write(t.data, asio::buffer("x", 1), ignored);
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    std::string greeting;
+    int stored = 0;
+    try {
+        Client printer(port(), "127.0.0.5", 60s);
+        greeting = printer.greeting().text;
+        if (printer.greeting().code == 220) {
+            printer.login();
+            stored = printer.upload("STOR scan.pdf", "%PDF-1.4 scan").code;
+        }
+    } catch (const std::exception& e) {
+        greeting = e.what();
+    }
+    stop_trickling = true;
+    trickle.join();
+    EXPECT_EQ(226, stored) << greeting;
+    EXPECT_EQ("%PDF-1.4 scan", read_file(home / "scan.pdf"));
+    EXPECT_EQ(426, tricklers[0].client->read_reply().code) << "a trickle ends like a stalled upload";
+    EXPECT_TRUE(fs::exists(home / "trickle0.bin.partial"));
 }
 
 TEST_F(Protocol, LoginMustComeWithinItsLimitWhateverIsSentBefore) {

@@ -55,13 +55,18 @@ struct HandlerOptions {
     // A connection not logged in this long after it was made is closed with 421,
     // whatever it sent meanwhile.
     std::chrono::milliseconds login_timeout = std::chrono::seconds(30);
-    // A control connection without a command for this long is closed with 421.
+    // A control connection without a command that does something (a login, a change of
+    // folder, a transfer; not NOOP, HELP, PWD and the like) for this long is closed with 421.
     std::chrono::milliseconds idle_timeout = std::chrono::minutes(5);
     // How long a transfer waits for its data connection to be made (plenty on a LAN;
     // the passive listener is closed when it passes).
     std::chrono::milliseconds data_connect_timeout = std::chrono::seconds(15);
     // A data connection that moves no byte for this long is dropped (426).
     std::chrono::milliseconds data_stall_timeout = std::chrono::minutes(5);
+    // A transfer that moves fewer bytes than this in any one window of this length is
+    // dropped like a stalled one, so that a trickle cannot hold a connection slot.
+    std::uint64_t min_transfer_bytes = 1024;
+    std::chrono::milliseconds min_transfer_window = std::chrono::seconds(60);
     // Called on the serving thread once for each upload that got its 150 reply, when it
     // ends (not for one whose session went before its data connection came), and once
     // for each STOR or STOU refused before its 150 (REFUSED). Must not block: the loop
