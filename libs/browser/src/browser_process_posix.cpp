@@ -224,11 +224,16 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
     posix_spawn_file_actions_adddup2(actions.get(), browser_writes.get(), 4);
 
     SpawnAttributes attributes;
-    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(attributes.get(), 0);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(attributes.get(), &none);
+    // The program ignores SIGPIPE for its own sockets; the browser gets it at its default.
+    sigset_t by_default;
+    sigemptyset(&by_default);
+    sigaddset(&by_default, SIGPIPE);
+    posix_spawnattr_setsigdefault(attributes.get(), &by_default);
 
     std::string program = executable.string();
     std::vector<char*> argv;

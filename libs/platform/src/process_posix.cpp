@@ -64,7 +64,15 @@ std::vector<char*> argv_of(const std::string& program, const std::vector<std::st
         (void)!::write(error_report, &e, sizeof e);
         ::_exit(127);
     }
-    ::signal(SIGPIPE, SIG_DFL);
+    // The child starts clean: this program ignores SIGPIPE for itself (its sockets) and
+    // a thread of it may block signals for a moment; neither is the child's to inherit.
+    struct sigaction by_default {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    ::sigaction(SIGPIPE, &by_default, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::execvp(argv[0], argv);
     int e = errno;
     (void)!::write(error_report, &e, sizeof e);

@@ -4,6 +4,7 @@
 //   sleep MS        sleeps MS milliseconds
 //   tree MS PIDFILE starts "sleep MS" as a grandchild, writes its id to PIDFILE, sleeps too
 //   own FILE        creates FILE with an owner lock and ends without letting go of it
+//   copy FROM TO    copies the file FROM (read as it is now, /proc/self/status say) to TO
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,11 @@ static int run(const std::vector<std::string>& args, const std::string& self) {
     if (mode == "own" && args.size() > 1) {
         auto lock = platform::OwnerLock::create(platform::utf8_to_path(args[1]));
         std::_Exit(lock ? 0 : 1);
+    }
+    if (mode == "copy" && args.size() > 2) {
+        std::ifstream from(platform::utf8_to_path(args[1]), std::ios::binary);
+        std::ofstream(platform::utf8_to_path(args[2]), std::ios::binary) << from.rdbuf();
+        return 0;
     }
     return 64;
 }
