@@ -262,24 +262,32 @@ TEST_F(Receiver, ThreePerAddressAndTenInAllWhileTheOpenOnesGoOn) {
     Client fourth(port, "127.0.0.2");
     EXPECT_EQ(421, fourth.greeting().code);
     EXPECT_TRUE(fourth.closed_by_server());
-    // Seven more from three other addresses make ten; the eleventh is refused.
+    // Seven more from three other addresses make ten; an eleventh from one of them is refused.
     for (const char* from : {"127.0.0.3", "127.0.0.3", "127.0.0.3", "127.0.0.4", "127.0.0.4", "127.0.0.4", "127.0.0.5"}) {
         open.push_back(std::make_unique<Client>(port, from));
         EXPECT_EQ(220, open.back()->greeting().code) << from;
     }
-    Client eleventh(port, "127.0.0.6");
+    Client eleventh(port, "127.0.0.5");
     EXPECT_EQ(421, eleventh.greeting().code);
     for (auto& client : open) {
         client->login();
         EXPECT_EQ(200, client->command("NOOP").code);
     }
     EXPECT_EQ(226, open.front()->upload("STOR while-full.pdf", "x").code);
+    // A device from an address that holds none gets in: the session idle longest (the
+    // second, logged in before all but the first, which has stored since) makes room.
+    Client newcomer(port, "127.0.0.6");
+    EXPECT_EQ(220, newcomer.greeting().code);
+    EXPECT_EQ(421, open[1]->read_reply().code);
+    EXPECT_TRUE(open[1]->closed_by_server());
+    newcomer.login();
+    EXPECT_EQ(226, newcomer.upload("STOR newcomer.pdf", "x").code);
     // A place that frees up is taken again.
     EXPECT_EQ(221, open.back()->command("QUIT").code);
     EXPECT_TRUE(open.back()->closed_by_server());
     open.pop_back();
     std::this_thread::sleep_for(100ms);
-    Client again(port, "127.0.0.6");
+    Client again(port, "127.0.0.2");
     EXPECT_EQ(220, again.greeting().code);
 }
 
