@@ -1,5 +1,7 @@
 // tavroctl visit --operation 추가|수정|삭제 --url URL --entry-name NAME [...]
-// Runs the same device visit as the window, printing each log line as it comes.
+//               --operation 추가|수정|삭제 --devices FILE [...]
+// Runs the same device visit as the window, printing each log line as it comes; with
+// a device list, one such visit per row (visit_list.cpp).
 // Passwords come from TAVRO_LOGIN_PASSWORD and TAVRO_FTP_PASSWORD only: arguments can
 // be read by every user in the process list.
 #include <atomic>
@@ -16,6 +18,7 @@
 #include "environment/local_address.h"
 #include "interrupt_wait.h"
 #include "platform/paths.h"
+#include "visit_arguments.h"
 
 namespace {
 
@@ -23,22 +26,7 @@ constexpr char LOGIN_PASSWORD_VARIABLE[] = "TAVRO_LOGIN_PASSWORD";
 constexpr char FTP_PASSWORD_VARIABLE[] = "TAVRO_FTP_PASSWORD";
 // The window's text for a missing value, used for the same check here.
 constexpr char MISSING_VALUE_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
-constexpr int INTERRUPTED = 130;  // as shells report a program ended by Ctrl+C
 
-struct VisitArguments {
-    std::string operation;
-    std::string url;
-    std::string entry_name;
-    std::optional<std::string> ftp_server;
-    std::string ftp_port = "21";
-    std::string login_id = "admin";
-    std::string ftp_user = "anonymous";
-    std::string browser;
-    bool headless = false;
-    // Given only by mistake: refused without repeating the value.
-    std::string login_password_argument;
-    std::string ftp_password_argument;
-};
 
 // The operation word of the window for each accepted spelling.
 std::string operation_word(const std::string& given) {
@@ -49,6 +37,8 @@ std::string operation_word(const std::string& given) {
         throw CLI::ValidationError("--operation", "추가, 수정, 삭제 (add, modify, delete) 중 하나여야 합니다: " + given);
     return found->second;
 }
+
+}  // namespace
 
 RunValues run_values_from(const VisitArguments& arguments) {
     if (!arguments.login_password_argument.empty() || !arguments.ftp_password_argument.empty())
@@ -71,6 +61,8 @@ RunValues run_values_from(const VisitArguments& arguments) {
     return values;
 }
 
+namespace {
+
 // Ctrl+C or a termination request ends the browser at once; the visit then fails at
 // its next step, closes what it opened and removes its profile, as after any failure.
 std::atomic<bool> interrupted{false};
@@ -84,24 +76,48 @@ void end_browsers_on_interrupt() {
     }).detach();
 }
 
-int run_visit(const VisitArguments& arguments) {
-    end_browsers_on_interrupt();
-    const RunValues values = run_values_from(arguments);
+}  // namespace
+
+bool visit_interrupted() { return interrupted; }
+
+bool visit_device(const VisitArguments& arguments, const RunValues& values, const LinePrinter& print) {
     VisitOptions options;
     options.browser_executable = platform::utf8_to_path(arguments.browser);
     options.headless = arguments.headless;
-
     std::mutex mutex;  // lines come from the visit's thread and from its dialog handler
     std::string last_line;
     automate(values, [&](const std::string& line) {
         std::lock_guard lock(mutex);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        print(line);
         last_line = line;
     }, options);
+    return last_line == VISIT_SUCCESS_LINE;
+}
+
+void print_line(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+namespace {
+
+int run_visit(const VisitArguments& arguments) {
+    if (!arguments.devices.empty() && (!arguments.url.empty() || !arguments.entry_name.empty()))
+        throw CLI::ValidationError("--devices", "--url, --entry-name은 목록 파일의 열로 주십시오 (--devices와 함께 쓸 수 없음).");
+    if (!arguments.devices.empty()) {
+        // The options' own mistakes are refused before any row runs.
+        VisitArguments probe = arguments;
+        probe.url = probe.entry_name = "-";
+        run_values_from(probe);
+        end_browsers_on_interrupt();
+        return run_device_list(arguments);
+    }
+    end_browsers_on_interrupt();
+    const RunValues values = run_values_from(arguments);
+    const bool succeeded = visit_device(arguments, values, print_line);
     if (interrupted) return INTERRUPTED;
-    return last_line == VISIT_SUCCESS_LINE ? 0 : 1;
+    return succeeded ? 0 : 1;
 }
 
 }  // namespace
@@ -113,8 +129,11 @@ void add_visit_command(CLI::App& app, int& exit_status) {
         "복합기 주소록 항목 추가/수정/삭제. 비밀번호는 환경 변수 TAVRO_LOGIN_PASSWORD(장치 로그인)와 "
         "TAVRO_FTP_PASSWORD(FTP)로만 받습니다 (기본: 빈 값).");
     visit->add_option("--operation", arguments->operation, "추가|수정|삭제 (add|modify|delete)")->required();
-    visit->add_option("--url", arguments->url, "복합기 웹 주소")->required();
-    visit->add_option("--entry-name", arguments->entry_name, "주소록 이름")->required();
+    visit->add_option("--url", arguments->url, "복합기 웹 주소 (--devices가 없을 때 필수)");
+    visit->add_option("--entry-name", arguments->entry_name, "주소록 이름 (--devices가 없을 때 필수)");
+    visit->add_option("--devices", arguments->devices,
+                      "복합기 목록 CSV 파일: 한 행에 복합기 하나, 첫 행은 열 이름 (url, entry_name 필수; "
+                      "ftp_server, ftp_port, ftp_user, login_id는 비우면 옵션 값). UTF-8 또는 CP949");
     visit->add_option("--ftp-server", arguments->ftp_server, "FTP 서버 주소 (기본: 이 PC의 주소)");
     visit->add_option("--ftp-port", arguments->ftp_port, "FTP 포트")->capture_default_str();
     visit->add_option("--login-id", arguments->login_id, "장치 관리자 로그인 ID")->capture_default_str();

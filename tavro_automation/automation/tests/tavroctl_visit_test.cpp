@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "child_process.h"
 #include "platform/process.h"
+#include "testing/refusing_port.h"
 #include "testing/time_scale.h"
 #include "visit_fixture.h"
 
@@ -103,6 +106,79 @@ TEST_F(TavroctlVisit, FailedVisitPrintsOneErrorLineAndExitsOne) {
     EXPECT_NE(result.output.find("http://127.0.0.1:1/"), std::string::npos) << result.output;
 }
 
+// One list, three rows: two simulated devices and a port where nobody listens. Each
+// row is a visit of its own with its lines prefixed; the failing row does not stop the
+// third; the summary names it by its line.
+TEST_F(TavroctlVisit, DeviceListVisitsEveryRowInUtf8WithAMarkAndInCp949) {
+    struct Case {
+        const char* what;
+        std::string mark;
+        std::string first_name, missing_name, second_name;  // as the file holds them
+    };
+    const Case cases[] = {
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF", "스캔-홍길동", "없는복합기", "스캔-이영희"},
+        {"CP949", "", "\xbd\xba\xc4\xb5\x2d\xc8\xab\xb1\xe6\xb5\xbf", "\xbe\xf8\xb4\xc2\xba\xb9\xc7\xd5\xb1\xe2",
+         "\xbd\xba\xc4\xb5\x2d\xc0\xcc\xbf\xb5\xc8\xf1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedDevice first(device_seed());
+        SimulatedDevice second(device_seed());
+        testing_support::RefusingPort closed;
+        const std::string closed_url = "http://127.0.0.1:" + std::to_string(closed.port()) + "/";
+        PrivateTemporaryFolder temporary;
+        const auto list = temporary.path() / "devices.csv";
+        std::ofstream(list, std::ios::binary) << c.mark << "url,entry_name,ftp_port\r\n"
+                                              << first.url() << "," << c.first_name << ",2122\r\n"
+                                              << "\"" << closed_url << "\"," << c.missing_name << ",\r\n"
+                                              << second.url() << "," << c.second_name << ",\r\n";
+
+        const auto result = tavroctl({"visit", "--operation", "추가", "--devices", list.string(), "--ftp-server",
+                                      "127.0.0.1", "--ftp-port", "2121", "--browser", TEST_BROWSER, "--headless"});
+
+        ASSERT_TRUE(result.started) << result.failure;
+        EXPECT_EQ(result.exit_code, 1) << result.output << result.error_output;
+        std::vector<std::string> lines;
+        std::istringstream in(result.output);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ("결과: 성공 2, 실패 1 (3행)", lines.back());
+        std::vector<std::string> first_lines, second_lines;
+        for (const auto& line : lines) {
+            if (line.rfind("[1/3] " + first.url() + " ", 0) == 0) first_lines.push_back(line.substr(7 + first.url().size()));
+            if (line.rfind("[3/3] " + second.url() + " ", 0) == 0) second_lines.push_back(line.substr(7 + second.url().size()));
+        }
+        EXPECT_EQ(first_lines, success_lines("추가", "스캔-홍길동")) << result.output;
+        EXPECT_EQ(second_lines, success_lines("추가", "스캔-이영희")) << result.output;
+        EXPECT_EQ(lines.size(), first_lines.size() + second_lines.size() + 2) << result.output;
+        EXPECT_EQ(0u, lines[first_lines.size()].rfind("[2/3] " + closed_url + " 오류: ", 0)) << result.output;
+        EXPECT_EQ("2122", first.entry("스캔-홍길동")["port"]) << "the row's own port";
+        EXPECT_EQ("2121", second.entry("스캔-이영희")["port"]) << "an empty cell keeps the option's port";
+        EXPECT_EQ(FTP_PASSWORD, second.entry("스캔-이영희")["password"]);
+        for (const std::string secret : {ADMIN_PASSWORD, FTP_PASSWORD}) {
+            EXPECT_EQ(result.output.find(secret), std::string::npos);
+            EXPECT_EQ(result.error_output.find(secret), std::string::npos);
+        }
+    }
+}
+
+TEST_F(TavroctlVisit, DeviceListWhoseRowsAllSucceedExitsZeroAndAnUnusableListTwo) {
+    SimulatedDevice device(device_seed());
+    PrivateTemporaryFolder temporary;
+    const auto list = temporary.path() / "devices.csv";
+    std::ofstream(list, std::ios::binary) << "entry_name,url\n스캔PC," << device.url() << "\n";
+    const auto result = tavroctl({"visit", "--operation", "추가", "--devices", list.string(), "--ftp-server",
+                                  "127.0.0.1", "--browser", TEST_BROWSER, "--headless"});
+    EXPECT_EQ(result.exit_code, 0) << result.output << result.error_output;
+    EXPECT_NE(result.output.find("\n결과: 성공 1, 실패 0\n"), std::string::npos) << result.output;
+
+    std::ofstream(list, std::ios::binary) << "address,entry_name\n" << device.url() << ",스캔PC\n";
+    const auto unusable = tavroctl({"visit", "--operation", "추가", "--devices", list.string()});
+    EXPECT_EQ(unusable.exit_code, 2);
+    EXPECT_EQ(unusable.output, "");
+    EXPECT_NE(unusable.error_output.find("address"), std::string::npos) << unusable.error_output;
+}
+
 struct UsageCase {
     const char* name;
     Arguments arguments;
@@ -140,14 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"EmptyUrl", with(COMPLETE, "--url", "")},
                     UsageCase{"EmptyEntryName", with(COMPLETE, "--entry-name", "")},
                     UsageCase{"EmptyLoginId", with(COMPLETE, "--login-id", "")},
-                    UsageCase{"PasswordAsArgument", with(COMPLETE, "--login-password", "password-on-the-command-line")}),
+                    UsageCase{"PasswordAsArgument", with(COMPLETE, "--login-password", "password-on-the-command-line")},
+                    UsageCase{"DevicesWithUrl", with(COMPLETE, "--devices", "devices.csv")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TavroctlHelp, DescribesTheVisitAndWherePasswordsComeFrom) {
     const auto result = tavroctl({"visit", "--help"});
     EXPECT_EQ(result.exit_code, 0);
     for (const char* text : {"--operation", "--url", "--entry-name", "--ftp-server", "--ftp-port", "--login-id",
-                             "--ftp-user", "--browser", "--headless", "TAVRO_LOGIN_PASSWORD", "TAVRO_FTP_PASSWORD"})
+                             "--ftp-user", "--browser", "--headless", "--devices", "TAVRO_LOGIN_PASSWORD", "TAVRO_FTP_PASSWORD"})
         EXPECT_NE(result.output.find(text), std::string::npos) << text;
 }
 

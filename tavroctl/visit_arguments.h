@@ -1,0 +1,43 @@
+#pragma once
+// What `tavroctl visit` takes, and the pieces that a single visit and a device list
+// share (visit_command.cpp, visit_list.cpp).
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "automation/run_values.h"
+
+inline constexpr int INTERRUPTED = 130;  // as shells report a program ended by Ctrl+C
+
+struct VisitArguments {
+    std::string operation;
+    std::string url;
+    std::string entry_name;
+    // A device list: one visit per row, whose columns stand in for the options above.
+    std::string devices;
+    std::optional<std::string> ftp_server;
+    std::string ftp_port = "21";
+    std::string login_id = "admin";
+    std::string ftp_user = "anonymous";
+    std::string browser;
+    bool headless = false;
+    // Given only by mistake: refused without repeating the value.
+    std::string login_password_argument;
+    std::string ftp_password_argument;
+};
+
+// The run record of one visit, passwords from the environment. Throws
+// CLI::ValidationError for a missing value or a password given as an argument.
+RunValues run_values_from(const VisitArguments& arguments);
+
+using LinePrinter = std::function<void(const std::string& line)>;
+// One device visit, each of its lines handed to print; true when it succeeded.
+bool visit_device(const VisitArguments& arguments, const RunValues& values, const LinePrinter& print);
+// One line on standard output, flushed at once.
+void print_line(const std::string& line);
+// True once Ctrl+C or a termination request has ended the browsers.
+bool visit_interrupted();
+
+// Every row of the list in turn; the summary line, then the exit status (visit_list.cpp).
+int run_device_list(const VisitArguments& arguments);
