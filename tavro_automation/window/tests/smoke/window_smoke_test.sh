@@ -10,7 +10,7 @@
 #           WINDOW_PROBE is window_probe.exe, which repaints the window and reads its layout.
 # Screenshots are left in ARTIFACT_FOLDER (shown.png, window.png, startup.png, and the
 # form with both sub-forms: framed-both-forms.png, under Wine also at 144 DPI).
-# Every process it starts (Xvfb, a window manager, Tavro) is ended by its id.
+# Every process it starts (Xvfb, a window manager, a session bus, Tavro) is ended by its id.
 set -eEuo pipefail
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 
@@ -24,16 +24,7 @@ rm -rf "$artifacts"
 mkdir -p "$artifacts/home"
 started=()
 
-# The accessibility bus puts its socket in the runtime folder (else in ~/.cache), one
-# path for every session of the user: runs side by side would take each other's. This
-# session's bus, started when first asked for, gets a folder of the run's own (short, as
-# a socket's path must be).
 runtime=
-if [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-update-activation-environment >/dev/null; then
-    runtime=$(mktemp -d /tmp/tavro-smoke-runtime.XXXXXX)
-    export XDG_RUNTIME_DIR="$runtime"
-    dbus-update-activation-environment XDG_RUNTIME_DIR
-fi
 app_pid=
 
 fail() {
@@ -79,6 +70,23 @@ fi
 
 export HOME="$artifacts/home"
 export LC_ALL=C.UTF-8
+# The GTK run gets a session bus of its own, so that AT-SPI can read the window; a bus
+# that a developer's desktop set is never used, let alone changed. The accessibility
+# bus puts its socket in the runtime folder (else in ~/.cache), one path for every
+# session of the user: runs side by side would take each other's. This bus's, started
+# when first asked for, gets a folder of the run's own (short, as a socket's path must be).
+unset DBUS_SESSION_BUS_ADDRESS
+if [ "$mode" = native ] && command -v dbus-daemon >/dev/null; then
+    exec {bus_fd}< <(exec dbus-daemon --session --nofork --print-address=1 2>"$artifacts/dbus.log")
+    started+=($!)
+    read -r -t 10 -u "$bus_fd" DBUS_SESSION_BUS_ADDRESS || fail "the private session bus did not start"
+    export DBUS_SESSION_BUS_ADDRESS
+    if command -v dbus-update-activation-environment >/dev/null; then
+        runtime=$(mktemp -d /tmp/tavro-smoke-runtime.XXXXXX)
+        export XDG_RUNTIME_DIR="$runtime"
+        dbus-update-activation-environment XDG_RUNTIME_DIR
+    fi
+fi
 if [ "$mode" = wine ]; then
     export WINEPREFIX="$artifacts/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     wineboot -i >/dev/null 2>&1 || true
@@ -158,14 +166,25 @@ fi
 window_shot() { import -window "$window" "$1"; }
 # The window with its frame, as the README shows it.
 framed_shot() { import -frame -window "$window" "$1" 2>/dev/null || window_shot "$1"; }
+# The window's picture once painting has settled: two shots a moment apart are the same.
+settled_shot() {
+    local file=$1 deadline=$((SECONDS + 15))
+    window_shot "$file"
+    while :; do
+        sleep 0.2
+        window_shot "$file.next.png"
+        [ "$(compare -metric AE "$file" "$file.next.png" null: 2>&1 || true)" = 0 ] && break
+        mv "$file.next.png" "$file"
+        [ $SECONDS -lt $deadline ] || fail "the window kept changing for 15 s ($file)"
+    done
+    rm -f "$file.next.png"
+}
 same_after_full_repaint() {
-    sleep 1
-    window_shot "$artifacts/$1.png"
+    settled_shot "$artifacts/$1.png"
     # GTK draws anew on an X expose; Wine answers one from its own copy of the pixels,
     # so there the system's full repaint is asked for from inside.
     if [ "$mode" = wine ]; then wine "$probe" repaint Tavro; else python3 "$here/force_repaint.py"; fi
-    sleep 1
-    window_shot "$artifacts/$1-repainted.png"
+    settled_shot "$artifacts/$1-repainted.png"
     local differ
     differ=$(compare -metric AE "$artifacts/$1.png" "$artifacts/$1-repainted.png" "$artifacts/$1-diff.png" 2>&1 >/dev/null || true)
     [ "$differ" = 0 ] || fail "$1: $differ pixels differ from a full repaint (see $1-diff.png)"
