@@ -23,13 +23,26 @@ void run_guarded(const Callback& call) {
     }
 }
 
-// One horizontal size group per width group number, for the life of the program.
-GtkSizeGroup* width_group(int group) {
-    static std::map<int, GtkSizeGroup*> groups;
-    auto& found = groups[group];
-    if (!found) found = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
-    return found;
-}
+// A window's width groups: one horizontal size group per number, made when first used.
+// Each widget in a group holds a reference to it, so the window lets go of its own when
+// it ends and a group lives on only as long as its widgets.
+class WidthGroups {
+public:
+    WidthGroups() = default;
+    WidthGroups(const WidthGroups&) = delete;
+    WidthGroups& operator=(const WidthGroups&) = delete;
+    ~WidthGroups() {
+        for (auto& [number, group] : groups) g_object_unref(group);
+    }
+    GtkSizeGroup* group(int number) {
+        auto& found = groups[number];
+        if (!found) found = gtk_size_group_new(GTK_SIZE_GROUP_HORIZONTAL);
+        return found;
+    }
+
+private:
+    std::map<int, GtkSizeGroup*> groups;
+};
 
 GtkAlign gtk_align(Align align) {
     switch (align) {
@@ -226,7 +239,7 @@ private:
 
 class GtkGridWidget : public GtkBase<Grid> {
 public:
-    GtkGridWidget() : GtkBase(gtk_grid_new(), std::string()) {}
+    explicit GtkGridWidget(WidthGroups& width_groups) : GtkBase(gtk_grid_new(), std::string()), width_groups(width_groups) {}
 
     Label& add_label(const Cell& cell, std::string_view text) override {
         auto& label = keep(std::make_unique<GtkLabelWidget>(text), cell);
@@ -250,7 +263,7 @@ public:
     TextBox& add_text_box(const Cell& cell, int lines, std::string_view name) override {
         return keep(std::make_unique<GtkTextBoxWidget>(lines, name), cell);
     }
-    Grid& add_grid(const Cell& cell) override { return keep(std::make_unique<GtkGridWidget>(), cell); }
+    Grid& add_grid(const Cell& cell) override { return keep(std::make_unique<GtkGridWidget>(width_groups), cell); }
 
     // GtkGrid gives spare room to the columns and rows that hold an expanding child.
     void set_column_stretch(int column, int weight) override {
@@ -279,7 +292,7 @@ private:
         gtk_widget_set_margin_bottom(child, cell.padding.bottom);
         gtk_widget_set_halign(child, gtk_align(cell.horizontal));
         gtk_widget_set_valign(child, gtk_align(cell.vertical));
-        if (cell.width_group) gtk_size_group_add_widget(width_group(cell.width_group), child);
+        if (cell.width_group) gtk_size_group_add_widget(width_groups.group(cell.width_group), child);
         gtk_grid_attach(GTK_GRID(widget), child, cell.column, cell.row, cell.column_span, cell.row_span);
         gtk_widget_show(child);
         children.push_back({std::move(made), child, cell});
@@ -299,6 +312,7 @@ private:
         gtk_widget_set_vexpand(child.widget, stretches(row_weights, child.cell.row, child.cell.row_span));
     }
 
+    WidthGroups& width_groups;  // the window's
     std::vector<Child> children;
     std::map<int, int> column_weights;
     std::map<int, int> row_weights;
@@ -308,7 +322,8 @@ class GtkToolkit;
 
 class GtkMainWindow : public Window {
 public:
-    explicit GtkMainWindow(Toolkit& owner) : owner(owner), window(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+    explicit GtkMainWindow(Toolkit& owner)
+        : owner(owner), window(gtk_window_new(GTK_WINDOW_TOPLEVEL)), root_grid(width_groups) {
         gtk_container_add(GTK_CONTAINER(window), root_grid.widget);
         gtk_widget_show(root_grid.widget);
         g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
@@ -431,6 +446,7 @@ private:
 
     Toolkit& owner;
     GtkWidget* window;
+    WidthGroups width_groups;  // before the grids that use it
     GtkGridWidget root_grid;
     Callback close_callback;
     bool iconified = false;
