@@ -49,8 +49,9 @@ struct SubForm {
 };
 
 // Both sub-forms stand on the same columns: their first labels ("ID", "사용자") share
-// one width. Where the form is narrower than the row (a wide font, a high DPI), the
-// password field gives up the difference, so no field runs past the form's edge.
+// one width. The password field takes the rest of the row, so the sub-forms end where
+// the fields above them end; where the form is narrower than the row (a wide font, a
+// high DPI), it gives up the difference, so no field runs past the form's edge.
 SubForm add_sub_form(gui::Grid& grid, int row, const char* name_label) {
     gui::Grid& frame = grid.add_grid(sub_form_cell(row));
     frame.set_column_stretch(3, 1);
@@ -59,8 +60,9 @@ SubForm add_sub_form(gui::Grid& grid, int row, const char* name_label) {
         Cell{.column = 1, .padding = {0, 0, 8, 0}, .width_chars = SUB_FORM_FIELD_WIDTH_CHARS},
         gui::FieldKind::Plain, name_label);
     frame.add_label(Cell{.column = 2, .padding = {0, 0, 6, 0}}, "암호");
-    gui::Field& password = frame.add_field(Cell{.column = 3, .width_chars = SUB_FORM_FIELD_WIDTH_CHARS},
-                                           gui::FieldKind::Masked, "암호");
+    gui::Field& password = frame.add_field(
+        Cell{.column = 3, .horizontal = Align::Fill, .width_chars = SUB_FORM_FIELD_WIDTH_CHARS},
+        gui::FieldKind::Masked, "암호");
     // Placed, then taken from view: showing it again brings it back to the same place.
     frame.set_visible(false);
     return {&frame, &name, &password};
@@ -161,7 +163,7 @@ void App::build_ui() {
     gui::Button& browse = folder_row.add_button(Cell{.column = 2}, "찾기");
     browse.on_press([this] { choose_ftp_folder(); });
 
-    outer.add_label(Cell{.row = 2}, "실행 로그");
+    outer.add_label(Cell{.row = 2, .padding = {0, 0, 0, 4}}, "실행 로그");
     log_text = &outer.add_text_box(Cell{.row = 3, .horizontal = Align::Fill, .vertical = Align::Fill},
                                    LOG_BOX_LINES, "실행 로그");
     log_text->set_background(LOG_BOX_BACKGROUND);

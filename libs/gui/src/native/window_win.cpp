@@ -91,6 +91,8 @@ public:
     }
     virtual ~Node() = default;
     virtual layout::Size natural(const Metrics& metrics) const = 0;
+    // The natural size with every hidden part shown (a grid's); a control's is its natural one.
+    virtual layout::Size fullest(const Metrics& metrics) const { return natural(metrics); }
     virtual void place(const layout::Rect& rect, const Metrics& metrics) = 0;
     virtual void apply_visibility(bool parent_on_screen) = 0;
     virtual void apply_font(const Metrics&) {}
@@ -364,9 +366,10 @@ public:
     void command(WORD code) override {
         if (code == BN_CLICKED) run_guarded(callback);
     }
+    // As tall as a field, as Windows' own dialogs have them, so a row of both is even.
     layout::Size natural(const Metrics& metrics) const override {
         int width = std::max(text_extent(metrics, to_wide(caption)).width + metrics.scale(24), metrics.scale(72));
-        return {width, metrics.line_height + metrics.scale(12)};
+        return {width, metrics.line_height + metrics.scale(8)};
     }
 
 private:
@@ -495,6 +498,14 @@ public:
     std::string accessible_name() const override { return {}; }
 
     layout::Size natural(const Metrics& metrics) const override { return layout::natural_size(items(metrics)); }
+    layout::Size fullest(const Metrics& metrics) const override {
+        std::vector<layout::Item> list = items(metrics);
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            list[i].visible = true;
+            if (!children[i]->cell.width_group) list[i].natural = children[i]->fullest(metrics);
+        }
+        return layout::natural_size(list);
+    }
     void place(const layout::Rect& rect, const Metrics& metrics) override {
         auto rects = layout::arrange(items(metrics), weights, rect);
         for (std::size_t i = 0; i < children.size(); ++i)
@@ -692,6 +703,16 @@ private:
         case WM_SIZE:
             relayout();
             return 0;
+        case WM_GETMINMAXINFO: {
+            // No smaller than the form with both sub-forms shown: every control stays whole.
+            if (!ready) break;
+            layout::Size least = root_grid.fullest(current);
+            RECT outer{0, 0, least.width, least.height};
+            AdjustWindowRectExForDpi(&outer, MAIN_STYLE, FALSE, MAIN_EXTENDED_STYLE, current.dpi);
+            auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+            limits->ptMinTrackSize = {outer.right - outer.left, outer.bottom - outer.top};
+            return 0;
+        }
         case WM_COMMAND: {
             auto found = controls_by_id.find(LOWORD(w));
             if (found != controls_by_id.end() && l != 0) found->second->command(HIWORD(w));

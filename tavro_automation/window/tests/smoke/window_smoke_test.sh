@@ -100,6 +100,9 @@ if [ "$mode" = wine ]; then
     start_limit=60
 else
     export LOCALAPPDATA="$artifacts/local"
+    # Overlay scroll bars fade out on a timer of their own, so the picture would change
+    # without any repaint: the classic bars stay as they are.
+    export GTK_OVERLAY_SCROLLING=0
     receive_folder="$HOME/Scan"
     start_limit=20
 fi
@@ -206,6 +209,11 @@ if [ "$mode" = wine ]; then
     sleep 1
     wine "$probe" layout Tavro >"$artifacts/layout-96-narrow.txt"
     python3 "$here/check_layout.py" "$artifacts/layout-96-narrow.txt" || fail "the form's layout in a narrow window"
+    # Far smaller than the form: the window keeps the size that shows every control.
+    xdotool windowsize --sync "$window" 200 200 2>/dev/null || xdotool windowsize "$window" 200 200
+    sleep 1
+    wine "$probe" layout Tavro >"$artifacts/layout-96-smallest.txt"
+    python3 "$here/check_layout.py" "$artifacts/layout-96-smallest.txt" || fail "the form's layout in the smallest window"
     xdotool windowsize "$window" "$WIDTH" "$HEIGHT"
     sleep 1
 fi
