@@ -9,6 +9,7 @@
 
 #include "browser_process.h"
 #include "profile_folder.h"
+#include "testing/time_scale.h"
 
 using namespace browser::detail;
 using namespace std::chrono_literals;
@@ -41,7 +42,7 @@ TEST(LaunchPosix, BrowserHasSigpipeAtItsDefault) {
     const auto seen = scratch.path() / "status";
     SpawnedBrowser spawned = spawn_browser("/bin/sh", {"-c", "cat /proc/self/status > '" + seen.string() + "'"},
                                            scratch.path());
-    EXPECT_TRUE(spawned.process->wait_for_exit(20s));
+    EXPECT_TRUE(spawned.process->wait_for_exit(testing_support::scaled(20s)));
     ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
     ::sigaction(SIGPIPE, &previous, nullptr);
 

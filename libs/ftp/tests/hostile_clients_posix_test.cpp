@@ -15,12 +15,14 @@
 
 #include "ftp/server.h"
 #include "ftp_test_client.h"
+#include "testing/time_scale.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ftp_test::Client;
+using testing_support::scaled;
 
 const ftp::Rights RECEIVING = ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE;
 
@@ -117,7 +119,7 @@ TEST_F(HostileClients, PassiveStorAndResetLoopLeavesNoListenerBehind) {
         }
     }
     // Served at all: a server that kept the listeners would answer nothing now.
-    Client honest(server.port(), "127.0.0.1", 20s);
+    Client honest(server.port(), "127.0.0.1", scaled(20s));
     honest.login();
     EXPECT_EQ(226, honest.upload("STOR honest.pdf", "%PDF-1.4 whole").code);
     EXPECT_TRUE(server.alive());
@@ -126,14 +128,14 @@ TEST_F(HostileClients, PassiveStorAndResetLoopLeavesNoListenerBehind) {
 TEST_F(HostileClients, FifoIsRefusedAndOthersAreServedMeanwhile) {
     ASSERT_EQ(0, ::mkfifo((home / "scan.pdf").c_str(), 0644));
     ServerProcess server(home, {});
-    Client planter(server.port(), "127.0.0.1", 20s);
+    Client planter(server.port(), "127.0.0.1", scaled(20s));
     planter.login();
     auto data = planter.open_passive();
     EXPECT_EQ(553, planter.command("STOR scan.pdf").code);
     std::error_code ignored;
     asio::write(data, asio::buffer(std::string("into the pipe")), ignored);
     data.close();
-    Client honest(server.port(), "127.0.0.1", 20s);
+    Client honest(server.port(), "127.0.0.1", scaled(20s));
     honest.login();
     EXPECT_EQ(226, honest.upload("STOR honest.pdf", "%PDF-1.4 whole").code);
     EXPECT_TRUE(server.alive());
@@ -170,14 +172,14 @@ TEST_F(HostileClients, FloodThatNeverReadsKeepsMemoryFlatAndEndsAtTheLoginLimit)
     bool closed = false;
     int served = 0;
     const auto started = std::chrono::steady_clock::now();
-    while (!closed && std::chrono::steady_clock::now() - started < 30s && largest - before < ALLOWED_GROWTH) {
+    while (!closed && std::chrono::steady_clock::now() - started < scaled(30s) && largest - before < ALLOWED_GROWTH) {
         std::error_code ec;
         flood.write_some(asio::buffer(burst), ec);
         if (ec == asio::error::would_block) std::this_thread::sleep_for(5ms);
         else if (ec) closed = true;
         largest = std::max(largest, resident_bytes(server.pid()));
         if (served == 0 && std::chrono::steady_clock::now() - started > 300ms) {
-            Client other(server.port(), "127.0.0.2", 20s);
+            Client other(server.port(), "127.0.0.2", scaled(20s));
             other.login();
             served = other.upload("STOR other.pdf", "%PDF-1.4 other").code;
         }
@@ -199,7 +201,7 @@ TEST_F(HostileClients, DataConnectionDroppedInTheMiddleOfABigListing) {
     }
     ServerProcess server(home, {});
     for (bool with_reset : {false, true}) {
-        Client lister(server.port(), "127.0.0.1", 20s);
+        Client lister(server.port(), "127.0.0.1", scaled(20s));
         lister.login();
         auto data = lister.open_passive(4096);
         ASSERT_EQ(150, lister.command("LIST big").code);
@@ -211,7 +213,7 @@ TEST_F(HostileClients, DataConnectionDroppedInTheMiddleOfABigListing) {
         EXPECT_EQ(426, lister.read_reply().code) << (with_reset ? "reset" : "closed");
         EXPECT_EQ(200, lister.command("NOOP").code);
     }
-    Client honest(server.port(), "127.0.0.1", 20s);
+    Client honest(server.port(), "127.0.0.1", scaled(20s));
     honest.login();
     EXPECT_EQ(226, honest.upload("STOR honest.pdf", "%PDF-1.4 whole").code);
     EXPECT_TRUE(server.alive()) << "ended by signal " << server.signal_that_ended_it();

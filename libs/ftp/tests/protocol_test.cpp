@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "server_fixture.h"
+#include "testing/eventually.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ using ftp::Right;
 using ftp_test::Client;
 using ftp_test::read_file;
 using ftp_test::snapshot;
+using testing_support::eventually;
+using testing_support::scaled;
 
 const ftp::Rights RECEIVING = Right::CHANGE_DIRECTORY | Right::LIST | Right::STORE;
 const bool WINDOWS = fs::path::preferred_separator == '\\';
@@ -508,12 +511,12 @@ TEST_F(Protocol, IdleControlConnectionTimesOutWhateverChangesNothing) {
     // Commands that change nothing do not keep a session: it still ends at its idle limit.
     const char* idle_commands[] = {"NOOP", "PWD", "SYST", "TYPE I", "HELP", "FEAT", "STAT"};
     int answered = 0;
-    for (auto started = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - started < 20s;) {
-        int code = chatty.command(idle_commands[answered % std::size(idle_commands)]).code;
-        if (code == 421 || code == 0) break;
-        ++answered;
-        std::this_thread::sleep_for(100ms);
-    }
+    EXPECT_TRUE(eventually(
+        [&] {
+            int code = chatty.command(idle_commands[answered++ % std::size(idle_commands)]).code;
+            return code == 421 || code == 0;
+        },
+        20s, "the chatty session ends at its idle limit", 100ms));
     EXPECT_TRUE(chatty.closed_by_server()) << answered << " answered";
     EXPECT_EQ(421, quiet.read_reply().code);
     EXPECT_TRUE(quiet.closed_by_server());
@@ -536,12 +539,7 @@ TEST_F(Protocol, PassivePortClosesAfterItsWaitWhenNoTransferBegins) {
         probe.connect({asio::ip::make_address("127.0.0.1"), p}, ec);
         return !ec;
     };
-    bool closed = false;
-    for (auto started = std::chrono::steady_clock::now(); !closed && std::chrono::steady_clock::now() - started < 20s;) {
-        closed = !listening();
-        if (!closed) std::this_thread::sleep_for(100ms);
-    }
-    EXPECT_TRUE(closed) << "the passive port still listens long after its wait";
+    EXPECT_TRUE(eventually([&] { return !listening(); }, 20s, "the passive port closes after its wait", 100ms));
     EXPECT_EQ(200, client.command("NOOP").code);
     ASSERT_EQ(150, client.command("STOR late.bin").code);
     EXPECT_EQ(425, client.read_reply().code);
@@ -579,7 +577,7 @@ TEST_F(Protocol, TricklingUploadsOnEverySlotLetAnotherAddressIn) {
     std::string greeting;
     int stored = 0;
     try {
-        Client printer(port(), "127.0.0.5", 60s);
+        Client printer(port(), "127.0.0.5", scaled(60s));
         greeting = printer.greeting().text;
         if (printer.greeting().code == 220) {
             printer.login();

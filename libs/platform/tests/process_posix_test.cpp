@@ -5,10 +5,11 @@
 #include <csignal>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "platform/process.h"
-#include "testing/unique_temporary_path.h"
+#include "testing/poll_until.h"
+#include "testing/temporary_folder.h"
+#include "testing/time_scale.h"
 
 namespace {
 
@@ -39,24 +40,24 @@ std::string child_status(bool waited_for) {
     std::string status;
     if (waited_for) {
         platform::ProcessOptions options;
-        options.time_limit = 20s;
+        options.time_limit = testing_support::scaled(20s);
         platform::run_process(TEST_CHILD_PATH, {"copy", "/proc/self/status", written.string()}, options);
     } else {
         platform::start_process(TEST_CHILD_PATH, {"copy", "/proc/self/status", written.string()});
     }
     ::pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
     ::sigaction(SIGPIPE, &previous, nullptr);
-    for (auto started = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - started < 20s;) {
-        std::ifstream in(written);
-        std::stringstream text;
-        text << in.rdbuf();
-        // Whole once its last line is there.
-        if (text.str().find("nonvoluntary_ctxt_switches:") != std::string::npos && text.str().ends_with("\n")) {
+    // Whole once its last line is there.
+    testing_support::poll_until(
+        [&] {
+            std::ifstream in(written);
+            std::stringstream text;
+            text << in.rdbuf();
+            if (text.str().find("nonvoluntary_ctxt_switches:") == std::string::npos || !text.str().ends_with("\n")) return false;
             status = text.str();
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
+            return true;
+        },
+        20s);
     std::filesystem::remove(written);
     return status;
 }
