@@ -43,22 +43,6 @@ std::optional<OwnerLock> OwnerLock::create(const std::filesystem::path& file) {
     return OwnerLock(file, fd);
 }
 
-OwnerLock::OwnerLock(OwnerLock&& other) noexcept : file_(std::move(other.file_)), handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-OwnerLock& OwnerLock::operator=(OwnerLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        file_ = std::move(other.file_);
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-OwnerLock::~OwnerLock() { release(); }
-
 void OwnerLock::write(std::string_view bytes) {
     const int fd = static_cast<int>(handle_);
     while (!bytes.empty()) {
@@ -78,11 +62,8 @@ void OwnerLock::rename_to(const std::filesystem::path& target) {
     file_ = target;
 }
 
-void OwnerLock::release() {
-    if (handle_ < 0) return;
-    ::close(static_cast<int>(handle_));  // also lets go of the lock
-    handle_ = -1;
-}
+// Closing the descriptor lets go of the lock too.
+void OwnerLock::close_handle(std::intptr_t handle) { ::close(static_cast<int>(handle)); }
 
 bool remove_if_abandoned(const std::filesystem::path& file, const std::function<void()>& remove) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);

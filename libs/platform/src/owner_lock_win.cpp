@@ -35,22 +35,6 @@ std::optional<OwnerLock> OwnerLock::create(const std::filesystem::path& file) {
     return OwnerLock(file, reinterpret_cast<std::intptr_t>(h));
 }
 
-OwnerLock::OwnerLock(OwnerLock&& other) noexcept : file_(std::move(other.file_)), handle_(other.handle_) {
-    other.handle_ = -1;
-}
-
-OwnerLock& OwnerLock::operator=(OwnerLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        file_ = std::move(other.file_);
-        handle_ = other.handle_;
-        other.handle_ = -1;
-    }
-    return *this;
-}
-
-OwnerLock::~OwnerLock() { release(); }
-
 void OwnerLock::write(std::string_view bytes) {
     while (!bytes.empty()) {
         DWORD written = 0;
@@ -78,11 +62,7 @@ void OwnerLock::rename_to(const std::filesystem::path& target) {
     file_ = target;
 }
 
-void OwnerLock::release() {
-    if (handle_ == -1) return;
-    CloseHandle(held(handle_));
-    handle_ = -1;
-}
+void OwnerLock::close_handle(std::intptr_t handle) { CloseHandle(held(handle)); }
 
 // A file that opens without sharing has no owner left. Nobody takes such a file again
 // (an owner only ever creates a new one), so it is removed once it is closed here.

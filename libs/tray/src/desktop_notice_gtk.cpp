@@ -87,7 +87,8 @@ void on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
     GVariantIter* capabilities = nullptr;
     const gchar* capability = nullptr;
     g_variant_get(reply, "(as)", &capabilities);
-    while (g_variant_iter_next(capabilities, "&s", &capability)) markup = markup || g_strcmp0(capability, "body-markup") == 0;
+    while (g_variant_iter_next(capabilities, "&s", &capability))
+        markup = markup || g_strcmp0(capability, "body-markup") == 0;
     g_variant_iter_free(capabilities);
     g_variant_unref(reply);
     send(std::move(notice), markup);

@@ -38,6 +38,15 @@ GDBusConnection* session_bus() {
     return bus;
 }
 
+// The bus's answer to NameHasOwner (taken); false without an answer.
+bool name_owned(GVariant* reply) {
+    if (!reply) return false;
+    gboolean has_owner = FALSE;
+    g_variant_get(reply, "(b)", &has_owner);
+    g_variant_unref(reply);
+    return has_owner;
+}
+
 // A StatusNotifier host (the watcher on the session bus) shows AppIndicators.
 bool status_notifier_host_on(GDBusConnection* bus) {
     GError* error = nullptr;
@@ -45,15 +54,8 @@ bool status_notifier_host_on(GDBusConnection* bus) {
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
         g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
         BUS_CALL_LIMIT_MS, nullptr, &error);
-    bool owned = false;
-    if (reply) {
-        gboolean has_owner = FALSE;
-        g_variant_get(reply, "(b)", &has_owner);
-        owned = has_owner;
-        g_variant_unref(reply);
-    }
     g_clear_error(&error);
-    return owned;
+    return name_owned(reply);
 }
 
 bool status_notifier_host_exists() {
@@ -262,7 +264,8 @@ private:
         g_dbus_connection_call(icon->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
                                G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, BUS_CALL_LIMIT_MS, icon->stopping,
-                               &GtkTrayIcon::on_host_answer, new HostQuestion{icon, G_CANCELLABLE(g_object_ref(icon->stopping))});
+                               &GtkTrayIcon::on_host_answer,
+                               new HostQuestion{icon, G_CANCELLABLE(g_object_ref(icon->stopping))});
         return G_SOURCE_CONTINUE;
     }
 
@@ -274,14 +277,7 @@ private:
 
     static void on_host_answer(GObject* bus, GAsyncResult* result, gpointer data) {
         std::unique_ptr<HostQuestion> question(static_cast<HostQuestion*>(data));
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-        bool owned = false;
-        if (reply) {
-            gboolean has_owner = FALSE;
-            g_variant_get(reply, "(b)", &has_owner);
-            owned = has_owner;
-            g_variant_unref(reply);
-        }
+        bool owned = name_owned(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
         bool removed = g_cancellable_is_cancelled(question->stopping);
         g_object_unref(question->stopping);
         if (removed) return;

@@ -41,6 +41,7 @@ public:
 
 private:
     OwnerLock(std::filesystem::path file, std::intptr_t handle) : file_(std::move(file)), handle_(handle) {}
+    static void close_handle(std::intptr_t handle);  // twins: the lock goes with the handle
     std::filesystem::path file_;
     std::intptr_t handle_ = -1;  // the file descriptor, or the HANDLE's value
 };
