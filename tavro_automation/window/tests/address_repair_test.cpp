@@ -11,7 +11,7 @@ namespace {
 
 constexpr char ENTRY[] = "스캔-홍길동";
 constexpr char NOTICE_TITLE[] = "이 PC의 주소가 바뀌었습니다";
-const std::vector<PrinterInfo> PRINTERS = {{"RICOH IM C3000", "127.0.0.2"}, {"Canon iR (2층)", "127.0.0.3"}};
+const std::vector<PrinterInfo> PRINTERS = {{"RICOH IM C3000", "127.0.0.2"}, {"Printer B (2층)", "127.0.0.3"}};
 
 class AddressRepairTest : public AppTest {
 protected:

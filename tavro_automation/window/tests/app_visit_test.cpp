@@ -13,15 +13,30 @@
 
 namespace {
 
-TEST_F(AppTest, AddAgainstTheSimulatedDeviceShowsTheVisitAndTheDeviceScansIntoTheFolder) {
-    SimulatedDevice device(device_seed());
-    // The device's administrator password comes from the settings, as an administrator
-    // would put it there; it must never reach the log.
-    write_settings({{"ftp_folder", text(receive_folder)}, {"default_login_password", ADMIN_PASSWORD}});
-    options.visit_options.browser_executable = TEST_BROWSER;
-    options.visit_options.headless = true;
+// Runs visit in headless Chromium; the device's administrator password comes from the
+// settings, as an administrator would put it there, and must never reach the log.
+class AppVisitTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        options.visit_options.browser_executable = TEST_BROWSER;
+        options.visit_options.headless = true;
+    }
+    void write_settings_with_password(nlohmann::ordered_json settings) {
+        settings["ftp_folder"] = text(receive_folder);
+        settings["default_login_password"] = ADMIN_PASSWORD;
+        write_settings(settings);
+    }
+    static PrinterInfo listed(const SimulatedDevice& device) {
+        return {"RICOH IM C3000 (시뮬레이터)", "127.0.0.1:" + std::to_string(device.port())};
+    }
     PrivateTemporaryFolder browser_temporary;
-    start({{"RICOH IM C3000 (시뮬레이터)", "127.0.0.1:" + std::to_string(device.port())}});
+};
+
+TEST_F(AppVisitTest, AddAgainstTheSimulatedDeviceShowsTheVisitAndTheDeviceScansIntoTheFolder) {
+    SimulatedDevice device(device_seed());
+    write_settings_with_password(nlohmann::ordered_json::object());
+    start({listed(device)});
     const std::string entry_name = "스캔-홍길동";
     ASSERT_TRUE(field("주소록 이름").type(entry_name));
     window().yes_no_answers = {true};
@@ -52,13 +67,10 @@ TEST_F(AppTest, AddAgainstTheSimulatedDeviceShowsTheVisitAndTheDeviceScansIntoTh
 
 // A new port typed before 추가: the receiver moves there before the browser opens, the
 // device's scans reach it, and the next start listens on that port again.
-TEST_F(AppTest, AddWithANewPortMovesTheReceiverThereAndTheNextStartListensOnIt) {
+TEST_F(AppVisitTest, AddWithANewPortMovesTheReceiverThereAndTheNextStartListensOnIt) {
     SimulatedDevice device(device_seed());
-    write_settings({{"ftp_folder", text(receive_folder)}, {"default_login_password", ADMIN_PASSWORD}});
-    options.visit_options.browser_executable = TEST_BROWSER;
-    options.visit_options.headless = true;
-    PrivateTemporaryFolder browser_temporary;
-    start({{"RICOH IM C3000 (시뮬레이터)", "127.0.0.1:" + std::to_string(device.port())}});
+    write_settings_with_password(nlohmann::ordered_json::object());
+    start({listed(device)});
     const std::string old_port = port_text;
     const std::string new_port = std::to_string(ftp_test::free_port());
     const std::string entry_name = "스캔-포트";
@@ -93,22 +105,17 @@ TEST_F(AppTest, AddWithANewPortMovesTheReceiverThereAndTheNextStartListensOnIt) 
 
 // The device's entry still names this PC's old address: the notice's repair, answered
 // yes, modifies it with the new address, and what the entry holds is remembered.
-TEST_F(AppTest, RepairAfterAnAddressChangeModifiesTheRememberedEntryWithTheNewAddress) {
+TEST_F(AppVisitTest, RepairAfterAnAddressChangeModifiesTheRememberedEntryWithTheNewAddress) {
     const std::string entry_name = "스캔-이전주소";
     nlohmann::json old_entry = folder_entry(entry_name);
     old_entry["server"] = "10.0.0.7";
     SimulatedDevice device(device_seed(address_book({old_entry})));
-    const std::string device_host = "127.0.0.1:" + std::to_string(device.port());
-    write_settings({{"last_ftp_server", "10.0.0.7"},
-                    {"last_entry_name", entry_name},
-                    {"ftp_folder", text(receive_folder)},
-                    {"default_login_password", ADMIN_PASSWORD},
-                    {"last_device_url", "http://" + device_host},
-                    {"last_device_entry_name", entry_name}});
-    options.visit_options.browser_executable = TEST_BROWSER;
-    options.visit_options.headless = true;
-    PrivateTemporaryFolder browser_temporary;
-    start({{"Canon iR", "127.0.0.5"}, {"RICOH IM C3000 (시뮬레이터)", device_host}}, {"--startup"});
+    const PrinterInfo printer = listed(device);
+    write_settings_with_password({{"last_ftp_server", "10.0.0.7"},
+                                  {"last_entry_name", entry_name},
+                                  {"last_device_url", "http://" + printer.IP},
+                                  {"last_device_entry_name", entry_name}});
+    start({{"Printer A", "127.0.0.5"}, printer}, {"--startup"});
     ASSERT_TRUE(toolkit().run_until(
         [&] { return app->tray_icon && !static_cast<tray::HeadlessTrayIcon&>(*app->tray_icon).notices().empty(); },
         5s));
@@ -126,7 +133,7 @@ TEST_F(AppTest, RepairAfterAnAddressChangeModifiesTheRememberedEntryWithTheNewAd
     auto stored = load_settings();
     EXPECT_EQ("127.0.0.1", stored.value("last_ftp_server", ""));
     EXPECT_EQ(port_text, stored.value("ftp_port", ""));
-    EXPECT_EQ("http://" + device_host, stored.value("last_device_url", ""));
+    EXPECT_EQ("http://" + printer.IP, stored.value("last_device_url", ""));
 }
 
 }  // namespace
