@@ -6,7 +6,12 @@
 // under scripts/test.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <gio/gio.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtk/gtk.h>
 
 #include <chrono>
@@ -149,6 +154,65 @@ TEST_F(NativeTrayIcon, UsableWhileATrayHostShowsItAndNotOnceTheHostLeaves) {
     ASSERT_TRUE(eventually([&] { return turn(), run_posted(), !icon->usable(); }, 15s, "unusable without a host"));
     EXPECT_EQ((std::vector<bool>{true, false}), seen);
 
+    icon->stop();
+    EXPECT_FALSE(icon->usable());
+}
+
+// A panel with an XEmbed tray, in a process of its own: it prints lines that a test reads.
+class XEmbedTrayProcess {
+public:
+    XEmbedTrayProcess() {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            ::execl(XEMBED_TRAY_STANDIN, XEMBED_TRAY_STANDIN, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        output = out[0];
+    }
+    ~XEmbedTrayProcess() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (output >= 0) ::close(output);
+    }
+    // True once the tray has printed this line; reads what has come without waiting.
+    bool said(const std::string& line) {
+        pollfd ready{output, POLLIN, 0};
+        char buffer[256];
+        while (output >= 0 && ::poll(&ready, 1, 0) > 0) {
+            ssize_t n = ::read(output, buffer, sizeof buffer);
+            if (n <= 0) break;
+            printed.append(buffer, static_cast<std::size_t>(n));
+        }
+        return printed.find(line + "\n") != std::string::npos;
+    }
+    std::string printed;
+
+private:
+    pid_t pid = -1;
+    int output = -1;
+};
+
+// A desktop with an XEmbed tray and no StatusNotifier host shows the indicator's plain
+// status icon: usable once the tray has embedded it.
+TEST_F(NativeTrayIcon, UsableWhenAnXEmbedTrayEmbedsThePlainIcon) {
+    std::vector<bool> seen;
+    tray::TrayIconOptions given = options();
+    given.on_usable_change = [&](bool usable) { seen.push_back(usable); };
+    auto run_posted = [&] {
+        for (auto& call : std::exchange(posted, {})) call();
+    };
+    XEmbedTrayProcess panel;
+    ASSERT_TRUE(eventually([&] { return panel.said("ready"); }, 10s, "the tray is ready")) << panel.printed;
+    auto icon = tray::make_native_tray_icon(std::move(given));
+    ASSERT_TRUE(eventually([&] { return turn(), run_posted(), icon->usable(); }, 15s, "the tray embeds the icon"));
+    EXPECT_TRUE(eventually([&] { return panel.said("embedded 1"); }, 10s, "the tray has it")) << panel.printed;
+    EXPECT_EQ(std::vector<bool>{true}, seen);
     icon->stop();
     EXPECT_FALSE(icon->usable());
 }
