@@ -21,8 +21,10 @@ std::string summary(int succeeded, const std::vector<int>& failed_lines) {
     std::string text = "결과: 성공 " + std::to_string(succeeded) + ", 실패 " + std::to_string(failed_lines.size());
     if (failed_lines.empty()) return text;
     text += " (";
-    for (std::size_t i = 0; i < failed_lines.size(); ++i)
-        text += (i ? ", " : "") + std::to_string(failed_lines[i]) + "행";
+    for (std::size_t i = 0; i < failed_lines.size(); ++i) {
+        if (i) text += ", ";
+        text += std::to_string(failed_lines[i]) + "행";
+    }
     return text + ")";
 }
 
@@ -72,7 +74,9 @@ int run_device_list(const VisitArguments& options) {
     for (std::size_t k = 0; k < count && !visit_interrupted(); ++k) {
         const DeviceRow& row = list.rows[k];
         const VisitArguments arguments = row_arguments(options, row);
-        const std::string prefix = "[" + std::to_string(k + 1) + "/" + std::to_string(count) + "] " + arguments.url + " ";
+        std::string prefix = "[";
+        prefix.append(std::to_string(k + 1)).append("/").append(std::to_string(count)).append("] ");
+        prefix.append(arguments.url).append(" ");
         const LinePrinter print = [&prefix](const std::string& line) { print_line(prefix + line); };
         bool ok = false;
         try {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char ENTRY[] = "스캔-홍길동";
+const std::string ENTRY = "스캔-홍길동";
 constexpr char NOTICE_TITLE[] = "이 PC의 주소가 바뀌었습니다";
 const std::vector<PrinterInfo> PRINTERS = {{"RICOH IM C3000", "127.0.0.2"}, {"Printer B (2층)", "127.0.0.3"}};
 
@@ -54,8 +54,7 @@ TEST_F(AddressRepairTest, TheNoticeFillsTheFormForAModifyOfTheRememberedEntryAnd
                         {"last_device_entry_name", ENTRY}});
         const std::string stored = settings_file_content();
         start(PRINTERS, {"--startup"});
-        const std::string changed_line = "이 PC의 주소가 바뀌었습니다: 10.0.0.7 → 127.0.0.1. 복합기 주소록 항목 '" +
-                                         std::string(ENTRY) +
+        const std::string changed_line = "이 PC의 주소가 바뀌었습니다: 10.0.0.7 → 127.0.0.1. 복합기 주소록 항목 '" + ENTRY +
                                          "'을(를) 고치려면 알림 \"이 PC의 주소가 바뀌었습니다\"을 누르거나 '수정'으로 고치세요.";
         EXPECT_EQ(changed_line, pumped_log_lines().back());
         ASSERT_TRUE(toolkit().run_until([&] { return app->tray_icon && !tray().notices().empty(); }, 5s));
@@ -71,7 +70,7 @@ TEST_F(AddressRepairTest, TheNoticeFillsTheFormForAModifyOfTheRememberedEntryAnd
         EXPECT_TRUE(window().visible()) << "the window comes forward";
         ASSERT_EQ(1u, window().dialogs.size());
         EXPECT_EQ(ShownDialog::Kind::Question, window().dialogs[0].kind);
-        EXPECT_EQ("'" + std::string(ENTRY) + "' 주소록을 수정하시겠습니까?", window().dialogs[0].text);
+        EXPECT_EQ(std::string("'").append(ENTRY).append("' 주소록을 수정하시겠습니까?"), window().dialogs[0].text);
         EXPECT_EQ(c.printer, app->printer_combo->selected_index());
         EXPECT_EQ(ENTRY, field("주소록 이름").text());
         EXPECT_EQ("127.0.0.1", field("FTP 서버").text()) << "the new address";
