@@ -334,9 +334,9 @@ TEST_F(Protocol, SameNameUploadsAtOnceBothSurviveWhole) {
 // Names of up to 255 bytes (Linux) or UTF-16 units (Windows): the longest fit with " (1)"
 // or ".partial" added, also where the whole path passes 260 characters (Windows).
 TEST_F(Protocol, LongNamesStillEndVisibleAndTooLongOnesAreRefusedBeforeTheirData) {
-    std::vector<ftp::UploadReport> reports;
+    ftp_test::UploadReports reports;
     ftp::HandlerOptions options;
-    options.on_upload = [&reports](const ftp::UploadReport& r) { reports.push_back(r); };
+    options.on_upload = reports.callback();
     start(RECEIVING, options);
     Client client(port());
     client.login();
@@ -369,8 +369,9 @@ TEST_F(Protocol, LongNamesStillEndVisibleAndTooLongOnesAreRefusedBeforeTheirData
             EXPECT_EQ(426, client.command("ABOR").code);
             EXPECT_EQ(226, client.read_reply().code);
         }
-        ASSERT_FALSE(reports.empty());
-        const auto& last = reports.back();
+        auto all = reports.all();
+        ASSERT_FALSE(all.empty());
+        const auto last = all.back();
         if (!c.last_kept.empty()) {
             EXPECT_EQ(c.last_kept, last.path);
         }
@@ -381,7 +382,7 @@ TEST_F(Protocol, LongNamesStillEndVisibleAndTooLongOnesAreRefusedBeforeTheirData
     // No name of this system could hold it: refused before the 150, nothing written.
     for (const std::string& name : {std::string(252, 'e') + ".pdf", std::string(300, 'f')}) {
         EXPECT_EQ(553, client.command("STOR " + name).code);
-        EXPECT_EQ(ftp::UploadRefusal::TOO_LONG, reports.back().refusal);
+        EXPECT_EQ(ftp::UploadRefusal::TOO_LONG, reports.all().back().refusal);
     }
     EXPECT_EQ(200, client.command("NOOP").code);
     std::size_t names = 0;

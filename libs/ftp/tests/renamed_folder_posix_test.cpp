@@ -16,9 +16,9 @@ class RenamedFolder : public ftp_test::ServerFixture {};
 
 TEST_F(RenamedFolder, TheReportNamesWhereTheUploadReallyEnded) {
     fs::create_directories(home / "sub");
-    std::vector<ftp::UploadReport> reports;
+    ftp_test::UploadReports reports;
     ftp::HandlerOptions options;
-    options.on_upload = [&reports](const ftp::UploadReport& r) { reports.push_back(r); };
+    options.on_upload = reports.callback();
     start(Right::CHANGE_DIRECTORY | Right::LIST | Right::STORE, options);
     ftp_test::Client client(port());
     client.login();
@@ -30,8 +30,9 @@ TEST_F(RenamedFolder, TheReportNamesWhereTheUploadReallyEnded) {
     fs::rename(home / "sub", home / "renamed");
     data.close();
     EXPECT_EQ(226, client.read_reply().code);
-    ASSERT_EQ(1u, reports.size());
-    EXPECT_EQ("renamed/scan.pdf", reports[0].path);
+    auto all = reports.all();
+    ASSERT_EQ(1u, all.size());
+    EXPECT_EQ("renamed/scan.pdf", all[0].path);
     EXPECT_EQ("%PDF", ftp_test::read_file(home / "renamed" / "scan.pdf"));
 }
 

@@ -45,9 +45,9 @@ protected:
 };
 
 TEST_F(Sharing, ACompleteScanTakesItsNameOnceTheHolderLetsGo) {
-    std::vector<ftp::UploadReport> reports;
+    ftp_test::UploadReports reports;
     ftp::HandlerOptions options;
-    options.on_upload = [&reports](const ftp::UploadReport& r) { reports.push_back(r); };
+    options.on_upload = reports.callback();
     start(Right::CHANGE_DIRECTORY | Right::LIST | Right::STORE, options);
     Client client(port());
     client.login();
@@ -66,9 +66,10 @@ TEST_F(Sharing, ACompleteScanTakesItsNameOnceTheHolderLetsGo) {
     ASSERT_NO_FATAL_FAILURE(hold_arriving_upload(home, 1500));
     data.close();
     EXPECT_EQ(226, client.read_reply().code);
-    ASSERT_EQ(1u, reports.size());
-    EXPECT_EQ(ftp::UploadEnd::STORED, reports[0].end) << reports[0].detail;
-    EXPECT_EQ("scan.pdf", reports[0].path);
+    auto all = reports.all();
+    ASSERT_EQ(1u, all.size());
+    EXPECT_EQ(ftp::UploadEnd::STORED, all[0].end) << all[0].detail;
+    EXPECT_EQ("scan.pdf", all[0].path);
     EXPECT_EQ("scan.pdf 18\n", ftp_test::snapshot(home)) << "nothing left hidden";
     EXPECT_FALSE(GetFileAttributesW((home / "scan.pdf").c_str()) & FILE_ATTRIBUTE_HIDDEN);
 }

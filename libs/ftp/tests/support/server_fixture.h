@@ -4,13 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ftp/server.h"
 #include "ftp_test_client.h"
 
 namespace ftp_test {
+
+// The reports of on_upload, made on the serving thread and read on the test's.
+class UploadReports {
+public:
+    std::function<void(const ftp::UploadReport&)> callback() {
+        return [this](const ftp::UploadReport& report) {
+            std::lock_guard lock(mutex);
+            reports.push_back(report);
+        };
+    }
+    std::vector<ftp::UploadReport> all() const {
+        std::lock_guard lock(mutex);
+        return reports;
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<ftp::UploadReport> reports;
+};
 
 class ServerFixture : public ::testing::Test {
 protected:
