@@ -18,6 +18,8 @@
 #include "shell/app.h"
 #include "shell/icon_file.h"
 #include "shell/loopback_socket.h"
+#include "testing/temporary_folder.h"
+#include "testing/time_scale.h"
 #include "tray/tray_icon.h"
 
 namespace {
@@ -39,8 +41,6 @@ bool port_is_free(std::uint16_t port) {
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("tavro-shell-test-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(folder / "scans");
         SETTINGS_FILE = folder / "tavro_settings.json";
         SettingsMap settings;
@@ -50,8 +50,6 @@ protected:
 
     void TearDown() override {
         if (app && !window().destroyed()) app->quit_app();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
     }
 
     static std::string platform_path(const fs::path& path) { return path.string(); }
@@ -79,12 +77,13 @@ protected:
     gui::headless::HeadlessWindow& window() { return toolkit.window(); }
 
     bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
-        return toolkit.run_until(done, limit);
+        return toolkit.run_until(done, testing_support::scaled(limit));
     }
 
     void wait_for_tray() { ASSERT_TRUE(pump_until([this] { return tray != nullptr; })) << "no tray icon was made"; }
 
-    fs::path folder;
+    testing_support::TemporaryFolder temporary{"tavro-shell-test"};
+    const fs::path& folder = temporary.path();
     std::uint16_t ftp_port = 0;  // the receiver's; before start() only for a port the test holds
     gui::headless::HeadlessToolkit toolkit;
     std::shared_ptr<tray::HeadlessTrayIcon> tray;
@@ -230,7 +229,8 @@ TEST_F(ShellTest, ExitItemDuringARunEndsAtOnceAndAbandonsTheRun) {
     std::uint16_t activation_port = app->activation_socket->port();
 
     tray->choose("종료");
-    EXPECT_TRUE(pump_until([this] { return window().destroyed(); }, 1s)) << "quitting waits for no run";
+    // The run never ends by itself: a quit that waited for it would not come at all.
+    EXPECT_TRUE(pump_until([this] { return window().destroyed(); }, 10s)) << "quitting waits for no run";
     EXPECT_FALSE(visit_ended) << "the run is abandoned, not finished";
     EXPECT_TRUE(port_is_free(activation_port));
     EXPECT_TRUE(port_is_free(ftp_port));

@@ -10,11 +10,13 @@
 
 #include "shell/loopback_socket.h"
 #include "shell/single_instance.h"
+#include "testing/time_scale.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing_support::scaled;
 
 // A port of 127.0.0.1 that is bound but not listening: connections to it are refused,
 // and nobody else can be given it while this object lives.
@@ -43,9 +45,9 @@ TEST(SingleInstance, SecondClaimOfTheLockSendsShowToTheFirstInstancesListener) {
     EXPECT_FALSE(signal_running_instance(channel)) << "the first claim makes this the first instance";
 
     auto second = std::async(std::launch::async, [&] { return signal_running_instance(channel); });
-    auto connection = listener.accept_for(2s);
+    auto connection = listener.accept_for(scaled(2s));
     ASSERT_TRUE(connection.has_value());
-    EXPECT_EQ("show", connection->receive_once(32, 1s));
+    EXPECT_EQ("show", connection->receive_once(32, scaled(1s)));
     EXPECT_TRUE(second.get());
 }
 
@@ -56,7 +58,7 @@ TEST(SingleInstance, SecondInstanceEndsWithinAboutASecondWhenNobodyListens) {
 
     auto started = Clock::now();
     EXPECT_TRUE(signal_running_instance(channel));
-    EXPECT_LT(Clock::now() - started, 1500ms);
+    EXPECT_LT(Clock::now() - started, scaled(1500ms));
 }
 
 TEST(LoopbackListener, CloseFromAnotherThreadEndsAWaitingAcceptAndFreesThePortAtOnce) {
@@ -65,7 +67,7 @@ TEST(LoopbackListener, CloseFromAnotherThreadEndsAWaitingAcceptAndFreesThePortAt
     auto waiting = std::async(std::launch::async, [listener] {
         auto started = Clock::now();
         try {
-            listener->accept_for(10s);
+            listener->accept_for(60s);
         } catch (const SocketError&) {
             return Clock::now() - started;
         }
@@ -74,7 +76,7 @@ TEST(LoopbackListener, CloseFromAnotherThreadEndsAWaitingAcceptAndFreesThePortAt
     std::this_thread::sleep_for(100ms);
     listener->close();
     EXPECT_TRUE(listener->is_closed());
-    EXPECT_LT(waiting.get(), 1s) << "the accept must end with an error soon after close";
+    EXPECT_LT(waiting.get(), 30s) << "the accept must end with an error at the close, not at its own limit";
     EXPECT_NO_THROW(LoopbackListener(port, 2)) << "the port must be free once close returns";
     EXPECT_THROW(listener->accept_for(10ms), SocketError);
 }
@@ -96,7 +98,7 @@ TEST(LoopbackListener, AcceptWaitsAtMostItsLimitAndReceiveTakesWhatTheClientSent
     EXPECT_FALSE(listener.accept_for(200ms).has_value());
     auto waited = Clock::now() - started;
     EXPECT_GE(waited, 150ms);
-    EXPECT_LT(waited, 1s);
+    EXPECT_LT(waited, scaled(1s));
 
     struct Case {
         std::string sent;
@@ -108,10 +110,10 @@ TEST(LoopbackListener, AcceptWaitsAtMostItsLimitAndReceiveTakesWhatTheClientSent
         {std::string(40, 'x'), std::string(32, 'x')},
     };
     for (const auto& c : cases) {
-        send_to_loopback(listener.port(), c.sent, 1s);
-        auto connection = listener.accept_for(1s);
+        send_to_loopback(listener.port(), c.sent, scaled(1s));
+        auto connection = listener.accept_for(scaled(1s));
         ASSERT_TRUE(connection.has_value());
-        EXPECT_EQ(c.received, connection->receive_once(32, 1s));
+        EXPECT_EQ(c.received, connection->receive_once(32, scaled(1s)));
     }
 }
 

@@ -57,7 +57,7 @@ TEST_F(AddressRepairTest, TheNoticeFillsTheFormForAModifyOfTheRememberedEntryAnd
         const std::string changed_line = "이 PC의 주소가 바뀌었습니다: 10.0.0.7 → 127.0.0.1. 복합기 주소록 항목 '" + ENTRY +
                                          "'을(를) 고치려면 알림 \"이 PC의 주소가 바뀌었습니다\"을 누르거나 '수정'으로 고치세요.";
         EXPECT_EQ(changed_line, pumped_log_lines().back());
-        ASSERT_TRUE(toolkit().run_until([&] { return app->tray_icon && !tray().notices().empty(); }, 5s));
+        ASSERT_TRUE(pump_until([&] { return app->tray_icon && !tray().notices().empty(); }, 5s));
         ASSERT_EQ(1u, tray().notices().size());
         EXPECT_EQ(NOTICE_TITLE, tray().notices()[0].title);
         EXPECT_FALSE(window().visible());
@@ -66,7 +66,7 @@ TEST_F(AddressRepairTest, TheNoticeFillsTheFormForAModifyOfTheRememberedEntryAnd
         field("FTP 서버").type("10.9.9.9");
         window().yes_no_answers = {c.yes};
         tray().click_notice();
-        ASSERT_TRUE(toolkit().run_until([&] { return !window().dialogs.empty(); }, 5s));
+        ASSERT_TRUE(pump_until([&] { return !window().dialogs.empty(); }, 5s));
         EXPECT_TRUE(window().visible()) << "the window comes forward";
         ASSERT_EQ(1u, window().dialogs.size());
         EXPECT_EQ(ShownDialog::Kind::Question, window().dialogs[0].kind);

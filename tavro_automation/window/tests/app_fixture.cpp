@@ -7,6 +7,7 @@
 #include "environment/settings.h"
 #include "platform/paths.h"
 #include "shell/start_program.h"
+#include "testing/time_scale.h"
 #include "tray/tray_icon.h"
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -18,11 +19,6 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 void AppTest::SetUp() {
-    static int counter = 0;
-    folder = fs::temp_directory_path() /
-             ("tavro-app-test-" + std::to_string(counter++) + "-" +
-              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    fs::create_directories(folder);
     saved_settings_file = SETTINGS_FILE;
     SETTINGS_FILE = folder / "local" / "Tavro" / "tavro_settings.json";
     // The default receive folder lies under HOME on Linux: keep it inside the test.
@@ -52,8 +48,6 @@ void AppTest::TearDown() {
 #ifndef _WIN32
     ::setenv("HOME", saved_home.c_str(), 1);
 #endif
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 void AppTest::stop_program() {
@@ -85,7 +79,7 @@ App& AppTest::start(std::vector<PrinterInfo> printers, std::vector<std::string> 
 }
 
 std::vector<std::string> AppTest::pumped_log_lines() {
-    toolkit().run_until([this] { return app->logs.empty(); }, 2s);
+    pump_until([this] { return app->logs.empty(); }, 2s);
     toolkit().run_for(150ms);
     return lines_of(log_box().text());
 }
@@ -97,6 +91,10 @@ bool AppTest::operation_buttons_enabled() {
 }
 
 void AppTest::wait_for_run_end(std::chrono::milliseconds limit) {
-    ASSERT_TRUE(toolkit().run_until([this] { return operation_buttons_enabled(); }, limit))
-        << "the operation buttons were not enabled again within " << limit.count() << " ms";
+    ASSERT_TRUE(pump_until([this] { return operation_buttons_enabled(); }, limit))
+        << "the operation buttons were not enabled again within " << testing_support::scaled(limit).count() << " ms";
+}
+
+bool AppTest::pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    return toolkit().run_until(done, testing_support::scaled(limit));
 }

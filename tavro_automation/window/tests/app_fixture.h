@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "gui/headless.h"
 #include "shell/app.h"
+#include "testing/temporary_folder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -58,6 +60,8 @@ protected:
     // The log box's lines once the pump has drained the queue.
     std::vector<std::string> pumped_log_lines();
     bool operation_buttons_enabled();
+    // Pumps the loop until done() holds or the limit (scaled) passes; false then.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // Pumps the loop until the buttons are enabled again (a run has ended).
     void wait_for_run_end(std::chrono::milliseconds limit = 60s);
 
@@ -72,7 +76,8 @@ protected:
     std::unique_ptr<gui::headless::HeadlessToolkit> kit = std::make_unique<gui::headless::HeadlessToolkit>();
     std::unique_ptr<App> app;
     AppOptions options;
-    fs::path folder;  // private to this test
+    testing_support::TemporaryFolder temporary{"tavro-app-test"};
+    const fs::path& folder = temporary.path();  // private to this test
     std::string port_text;  // the "FTP 포트" field's text after start()
     fs::path receive_folder;
 

@@ -116,12 +116,12 @@ TEST_F(AppVisitTest, RepairAfterAnAddressChangeModifiesTheRememberedEntryWithThe
                                   {"last_device_url", "http://" + printer.IP},
                                   {"last_device_entry_name", entry_name}});
     start({{"Printer A", "127.0.0.5"}, printer}, {"--startup"});
-    ASSERT_TRUE(toolkit().run_until(
+    ASSERT_TRUE(pump_until(
         [&] { return app->tray_icon && !static_cast<tray::HeadlessTrayIcon&>(*app->tray_icon).notices().empty(); },
         5s));
     window().yes_no_answers = {true};
     static_cast<tray::HeadlessTrayIcon&>(*app->tray_icon).click_notice();
-    ASSERT_TRUE(toolkit().run_until([&] { return !operation_buttons_enabled(); }, 5s));
+    ASSERT_TRUE(pump_until([&] { return !operation_buttons_enabled(); }, 5s));
     wait_for_run_end(120s);
 
     auto lines = pumped_log_lines();

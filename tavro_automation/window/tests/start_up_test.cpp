@@ -291,7 +291,7 @@ TEST_F(AppTest, FirstHideByTheCloseButtonTellsOnceWhereTavroKeepsRunning) {
     };
 
     App& first = start();
-    ASSERT_TRUE(toolkit().run_until([&] { return first.tray_icon != nullptr; }, 5s));
+    ASSERT_TRUE(pump_until([&] { return first.tray_icon != nullptr; }, 5s));
     EXPECT_EQ(1u, close_and_count_notices(first));
     auto notices = static_cast<tray::HeadlessTrayIcon&>(*first.tray_icon).notices();
     EXPECT_EQ("Tavro", notices[0].title);
@@ -306,7 +306,7 @@ TEST_F(AppTest, FirstHideByTheCloseButtonTellsOnceWhereTavroKeepsRunning) {
     stop_program();
 
     App& again = start();
-    ASSERT_TRUE(toolkit().run_until([&] { return again.tray_icon != nullptr; }, 5s));
+    ASSERT_TRUE(pump_until([&] { return again.tray_icon != nullptr; }, 5s));
     EXPECT_EQ(0u, close_and_count_notices(again)) << "remembered across a restart";
 }
 
@@ -343,7 +343,7 @@ TEST_F(AppTest, LogPumpKeepsTheQueueOrderAcrossThreadsAndAppendsEveryTextUnchang
             }
         });
     // The pump runs while they write.
-    toolkit().run_until([&] { return next == 4 * PER_THREAD; }, 10s);
+    pump_until([&] { return next == 4 * PER_THREAD; }, 10s);
     for (auto& writer : writers) writer.join();
     a.write_log("세 줄의\n메시지\n입니다");
     a.write_log("");
