@@ -24,6 +24,10 @@ import tempfile
 import threading
 import time
 import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "libs" / "testing" / "python"))
+from tavro_testing import eventually, missing_tool, scaled  # noqa: E402
 
 ARGS = None
 
@@ -35,16 +39,6 @@ def port_is_free(port, address="127.0.0.1"):
             return True
         except OSError:
             return False
-
-
-def wait_until(condition, limit, step=0.05):
-    deadline = time.monotonic() + limit
-    while True:
-        if condition():
-            return True
-        if time.monotonic() > deadline:
-            return False
-        time.sleep(step)
 
 
 class Desktop:
@@ -60,10 +54,10 @@ class Desktop:
                                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         os.close(write_end)
         with os.fdopen(read_end) as reported:
-            ready, _, _ = select.select([reported], [], [], 10)
+            ready, _, _ = select.select([reported], [], [], scaled(10))
             number = reported.readline().strip() if ready else ""
         if not number:
-            raise RuntimeError("Xvfb did not report its display within 10 s")
+            raise RuntimeError(f"Xvfb did not report its display within {scaled(10):.0f} s")
         self.display = f":{number}"
         self.env = dict(os.environ, DISPLAY=self.display, HOME=home, NO_AT_BRIDGE="1")
         self.env.pop("WAYLAND_DISPLAY", None)
@@ -71,18 +65,25 @@ class Desktop:
         if self.window_manager:
             self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            time.sleep(0.5)
+            if not eventually(self.window_manager_runs, 10):
+                raise RuntimeError("openbox did not take the display")
         if not ARGS.wine:
             bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             self.processes.append(bus)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
 
+    def window_manager_runs(self):
+        """A window manager names itself on the root window once it manages the display."""
+        done = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True,
+                              text=True)
+        return "window id" in done.stdout
+
     def close(self):
         for process in reversed(self.processes):
             process.terminate()
             try:
-                process.wait(5)
+                process.wait(scaled(5))
             except subprocess.TimeoutExpired:
                 process.kill()
             if process.stdout:
@@ -111,7 +112,7 @@ class TavroProcesses(unittest.TestCase):
             # The runner makes the prefix (and starts its server) once, outside every time
             # limit; the programs then start with wine itself in the same environment, so
             # no start waits on the runner's lock.
-            subprocess.run([ARGS.wine, "cmd", "/c", "exit"], env=cls.desktop.env, capture_output=True, timeout=180)
+            subprocess.run([ARGS.wine, "cmd", "/c", "exit"], env=cls.desktop.env, capture_output=True, timeout=scaled(180))
             cls.desktop.env.update(WINEPREFIX=ARGS.prefix, HOME=ARGS.prefix + ".home", WINEDEBUG="-all",
                                    WINEDLLOVERRIDES="mscoree,mshtml=")
 
@@ -142,7 +143,7 @@ class TavroProcesses(unittest.TestCase):
         for process in self.processes + self.helpers:
             if process.poll() is None:
                 process.kill()
-                process.wait(10)
+                process.wait(scaled(10))
             for pipe in (process.stdin, process.stdout):
                 if pipe:
                     pipe.close()
@@ -156,7 +157,7 @@ class TavroProcesses(unittest.TestCase):
 
     # A second start has more to do under Wine (the loader) than the guard itself.
     def start_budget(self):
-        return 4.0 if ARGS.wine else 1.5
+        return scaled(4.0 if ARGS.wine else 1.5)
 
     def start(self, *arguments, activation_port=0):
         """A start meant to be a first instance: it reports the ports it got."""
@@ -166,7 +167,7 @@ class TavroProcesses(unittest.TestCase):
         process = subprocess.Popen(self.command(*arguments), env=self.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         self.processes.append(process)
-        self.assertTrue(wait_until(lambda: os.path.exists(self.ports_file), 30), "the program never reported its ports")
+        self.assertTrue(eventually(lambda: os.path.exists(self.ports_file), 30), "the program never reported its ports")
         with open(self.ports_file, encoding="utf-8") as file:
             ports = dict(line.split() for line in file)
         self.ftp_port = int(ports["ftp"])
@@ -184,7 +185,7 @@ class TavroProcesses(unittest.TestCase):
 
     def second_start(self, *arguments):
         started = time.monotonic()
-        done = subprocess.run(self.command(*arguments), env=self.env, capture_output=True, timeout=30)
+        done = subprocess.run(self.command(*arguments), env=self.env, capture_output=True, timeout=scaled(30))
         return done.returncode, time.monotonic() - started
 
     def window(self):
@@ -192,9 +193,9 @@ class TavroProcesses(unittest.TestCase):
         return shown[0] if shown else None
 
     def assert_shown(self, why, limit=5):
-        self.assertTrue(wait_until(lambda: self.window() is not None, limit), f"{why}: the window is not shown")
+        self.assertTrue(eventually(lambda: self.window() is not None, limit), f"{why}: the window is not shown")
         if self.desktop.window_manager:
-            self.assertTrue(wait_until(lambda: self.desktop.active_window() == self.window(), 3),
+            self.assertTrue(eventually(lambda: self.desktop.active_window() == self.window(), 3),
                             f"{why}: the window is shown but does not have the focus")
 
     def hide_with_close_button(self):
@@ -206,12 +207,12 @@ class TavroProcesses(unittest.TestCase):
                 return
             self.desktop.xdotool("windowactivate", "--sync", window)
             self.desktop.xdotool("key", "alt+F4")
-            if wait_until(lambda: self.window() is None, 2):
+            if eventually(lambda: self.window() is None, 2):
                 return
         self.fail("the close request did not hide the window")
 
     def connect(self, payload=None, reset=False, hold=0.0):
-        with socket.create_connection(("127.0.0.1", self.activation_port), timeout=2) as client:
+        with socket.create_connection(("127.0.0.1", self.activation_port), timeout=scaled(2)) as client:
             if payload:
                 client.sendall(payload)
             if hold:
@@ -221,7 +222,7 @@ class TavroProcesses(unittest.TestCase):
 
     def require_window_manager(self):
         if not self.desktop.window_manager:
-            self.skipTest("openbox is not installed: no window manager to hide, minimize and focus with")
+            missing_tool(self, "openbox is not installed: no window manager to hide, minimize and focus with")
 
     # --- the tray, for real ---
 
@@ -241,12 +242,12 @@ class TavroProcesses(unittest.TestCase):
         tray = self.tray()  # without one, the close button quits instead of hiding
         first = self.start_first("--startup")
         tray.wait_for_icon()
-        time.sleep(0.5)
+        time.sleep(scaled(0.5))  # a window that was to come would be there by now
         self.assertIsNone(self.window(), "--startup shows no window")
         for arguments, before in ((), "hidden"), (("--startup",), "hidden"), ((), "minimized"):
             if before == "minimized":
                 self.desktop.xdotool("windowminimize", "--sync", self.window())
-                self.assertTrue(wait_until(lambda: self.window() is None, 5), "the window did not minimize")
+                self.assertTrue(eventually(lambda: self.window() is None, 5), "the window did not minimize")
             status, took = self.second_start(*arguments)
             why = f"second start {list(arguments)} with the first {before}"
             self.assertEqual(0, status, why)
@@ -299,8 +300,8 @@ class TavroProcesses(unittest.TestCase):
     def test_after_the_first_is_killed_the_next_start_is_a_first_instance(self):
         first = self.start_first("--startup")
         first.send_signal(signal.SIGKILL)
-        first.wait(10)
-        self.assertTrue(wait_until(lambda: port_is_free(self.activation_port), 5))
+        first.wait(scaled(10))
+        self.assertTrue(eventually(lambda: port_is_free(self.activation_port), 5))
         self.start_first("--startup")  # listens again: it is a first instance
 
     def test_lock_this_user_may_not_open_counts_as_a_running_instance(self):
@@ -316,14 +317,14 @@ class TavroProcesses(unittest.TestCase):
         with socket.socket() as elevated_instance:
             elevated_instance.bind(("127.0.0.1", 0))
             elevated_instance.listen(2)
-            elevated_instance.settimeout(5)
+            elevated_instance.settimeout(scaled(5))
             self.env["TAVRO_TEST_ACTIVATION_PORT"] = str(elevated_instance.getsockname()[1])
             status, took = self.second_start()
             self.assertEqual(0, status)
             self.assertLess(took, self.start_budget())
             connection, _ = elevated_instance.accept()
             with connection:
-                connection.settimeout(2)
+                connection.settimeout(scaled(2))
                 self.assertEqual(b"show", connection.recv(32))
         self.assertFalse(os.path.exists(self.ports_file), "no receiver and no window were started")
 
@@ -339,7 +340,7 @@ class TavroProcesses(unittest.TestCase):
         self.assertFalse(port_is_free(self.ftp_port, "0.0.0.0"))
 
         tray.choose("종료")
-        self.assertEqual(0, first.wait(10), "quit ends the process with status 0")
+        self.assertEqual(0, first.wait(scaled(10)), "quit ends the process with status 0")
         self.assertIsNone(self.window(), "quitting never shows the window")
         self.assertTrue(port_is_free(self.activation_port), "the activation port is free at once")
         self.assertTrue(port_is_free(self.ftp_port, "0.0.0.0"), "the receiver's port is free at once")
@@ -353,7 +354,7 @@ class TavroProcesses(unittest.TestCase):
             if not ARGS.window_probe:
                 self.skipTest("no window probe given to read the log box with")
         elif subprocess.run(["/usr/bin/python3", "-c", "import pyatspi"], capture_output=True).returncode != 0:
-            self.skipTest("no python3-pyatspi to press the form's buttons with")
+            missing_tool(self, "no python3-pyatspi to press the form's buttons with")
         self.require_window_manager()
         tray = self.tray()
         if not ARGS.wine:
@@ -366,7 +367,7 @@ class TavroProcesses(unittest.TestCase):
         first = self.start_first()
         tray.wait_for_icon()
         # Shown; the focus comes with the press (a first window under Wine may start behind).
-        self.assertTrue(wait_until(lambda: self.window() is not None, 10), "the window is not shown")
+        self.assertTrue(eventually(lambda: self.window() is not None, 10), "the window is not shown")
 
         if ARGS.wine:
             self.press_add_with_the_keyboard()
@@ -380,14 +381,14 @@ class TavroProcesses(unittest.TestCase):
                                   text=True)
             self.assertEqual(0, done.returncode, done.stderr)
             run_started = lambda: state() == "disabled"
-        self.assertTrue(wait_until(lambda: self.desktop.xdotool("search", "--onlyvisible", "--name", "^실행 확인$"), 5),
+        self.assertTrue(eventually(lambda: self.desktop.xdotool("search", "--onlyvisible", "--name", "^실행 확인$"), 5),
                         "no confirmation was asked")
         self.desktop.xdotool("key", "Return")  # yes: the run starts and never ends by itself
-        self.assertTrue(wait_until(run_started, 10), "the run did not start")
+        self.assertTrue(eventually(run_started, 10), "the run did not start")
         self.assertIsNone(first.poll())
 
         tray.choose("종료")
-        self.assertEqual(0, first.wait(5), "quit ends the process at once with status 0, abandoning the run")
+        self.assertEqual(0, first.wait(scaled(5)), "quit ends the process at once with status 0, abandoning the run")
         self.assertTrue(port_is_free(self.activation_port))
         self.assertTrue(port_is_free(self.ftp_port, "0.0.0.0"))
         tray.check_gone()
@@ -397,7 +398,7 @@ class TavroProcesses(unittest.TestCase):
         typed, six more Tabs to "추가", Enter."""
         window = self.window()
         self.desktop.xdotool("mousemove", "--window", window, "20", "20", "windowactivate", "--sync", window)
-        self.assertTrue(wait_until(lambda: self.desktop.active_window() == window, 3), "the window has no focus")
+        self.assertTrue(eventually(lambda: self.desktop.active_window() == window, 3), "the window has no focus")
         self.desktop.xdotool("key", "--delay", "150", "Tab")
         self.desktop.xdotool("type", "--delay", "100", "scan")
         self.desktop.xdotool("key", "--delay", "150", *["Tab"] * 6, "Return")
@@ -431,9 +432,9 @@ class StandInTrayHost:
 
     def answer(self):
         try:
-            return self.answers.get(timeout=self.ANSWER_LIMIT)
+            return self.answers.get(timeout=scaled(self.ANSWER_LIMIT))
         except queue.Empty:
-            self.test.fail(f"the tray host gave no answer within {self.ANSWER_LIMIT} s")
+            self.test.fail(f"the tray host gave no answer within {scaled(self.ANSWER_LIMIT):.0f} s")
 
     def ask(self, command):
         self.process.stdin.write(command + "\n")
@@ -468,7 +469,7 @@ class WineTray:
         return done.returncode == 0
 
     def wait_for_icon(self):
-        self.test.assertTrue(wait_until(self.present, 15, step=0.3), "the tray icon never appeared")
+        self.test.assertTrue(eventually(self.present, 15, step=0.3), "the tray icon never appeared")
 
     def check_menu(self):
         pass  # the items are checked by choosing them by position
