@@ -2,15 +2,15 @@
 // folder of an upload so that it cannot be renamed; Wine does not enforce that hold).
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "server_fixture.h"
+#include "testing/eventually.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ftp::Right;
+using testing_support::eventually;
 
 class RenamedFolder : public ftp_test::ServerFixture {};
 
@@ -25,8 +25,7 @@ TEST_F(RenamedFolder, TheReportNamesWhereTheUploadReallyEnded) {
     auto data = client.open_passive();
     ASSERT_EQ(150, client.command("STOR sub/scan.pdf").code);
     asio::write(data, asio::buffer(std::string("%PDF")));
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (fs::is_empty(home / "sub") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(eventually([&] { return !fs::is_empty(home / "sub"); }, 10s, "the upload arrives"));
     fs::rename(home / "sub", home / "renamed");
     data.close();
     EXPECT_EQ(226, client.read_reply().code);

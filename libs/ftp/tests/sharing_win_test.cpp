@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
-#include "platform/paths.h"
 #include "server_fixture.h"
+#include "testing/eventually.h"
 
 namespace {
 
@@ -15,6 +13,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ftp::Right;
 using ftp_test::Client;
+using testing_support::eventually;
 
 class Sharing : public ftp_test::ServerFixture {
 protected:
@@ -26,18 +25,14 @@ protected:
         STARTUPINFOW startup{sizeof startup};
         ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder));
         CloseHandle(holder.hThread);
-        auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (!fs::exists(marker) && std::chrono::steady_clock::now() < deadline) {
-            DWORD code = STILL_ACTIVE;
-            GetExitCodeProcess(holder.hProcess, &code);
-            ASSERT_EQ(STILL_ACTIVE, code) << "the holder ended without holding the upload";
-            std::this_thread::sleep_for(20ms);
-        }
-        ASSERT_TRUE(fs::exists(marker));
+        DWORD code = STILL_ACTIVE;
+        ASSERT_TRUE(eventually([&] { return fs::exists(marker) || (GetExitCodeProcess(holder.hProcess, &code) && code != STILL_ACTIVE); },
+                               20s, "the holder holds the upload"));
+        ASSERT_TRUE(fs::exists(marker)) << "the holder ended with " << code << " without holding the upload";
     }
     ~Sharing() override {
         if (holder.hProcess) {
-            WaitForSingleObject(holder.hProcess, 30000);
+            WaitForSingleObject(holder.hProcess, static_cast<DWORD>(testing_support::scaled(30s).count()));
             CloseHandle(holder.hProcess);
         }
     }
@@ -54,15 +49,13 @@ TEST_F(Sharing, ACompleteScanTakesItsNameOnceTheHolderLetsGo) {
     auto data = client.open_passive();
     ASSERT_EQ(150, client.command("STOR scan.pdf").code);
     asio::write(data, asio::buffer(std::string("%PDF-1.4 all of it")));
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    auto arrived = [&] {
+    ASSERT_TRUE(eventually([&] {
         for (const auto& entry : fs::directory_iterator(home)) {
             std::error_code ec;
             if (fs::file_size(entry.path(), ec) == 18) return true;
         }
         return false;
-    };
-    while (!arrived() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    }, 10s, "the bytes arrive"));
     ASSERT_NO_FATAL_FAILURE(hold_arriving_upload(home, 1500));
     data.close();
     EXPECT_EQ(226, client.read_reply().code);
