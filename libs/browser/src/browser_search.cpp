@@ -90,7 +90,7 @@ std::filesystem::path find_browser(const std::string& channel, const std::filesy
     auto must_exist = [](const std::filesystem::path& path, const std::string& source) {
         std::error_code error;
         if (!std::filesystem::is_regular_file(path, error))
-            throw Error("browser not found: " + platform::path_to_utf8(path) + " (given by " + source +
+            throw BrowserNotFound("browser not found: " + platform::path_to_utf8(path) + " (given by " + source +
                         ") is not a file");
         return path;
     };
@@ -101,7 +101,7 @@ std::filesystem::path find_browser(const std::string& channel, const std::filesy
     if (search.found) return *search.found;
     std::string tried;
     for (const auto& t : search.tried) tried += (tried.empty() ? "" : ", ") + t;
-    throw Error("browser not found for channel \"" + channel + "\"; tried " + (tried.empty() ? "nothing" : tried) +
+    throw BrowserNotFound("browser not found for channel \"" + channel + "\"; tried " + (tried.empty() ? "nothing" : tried) +
                 "; set TAVRO_BROWSER to the browser's executable");
 }
 

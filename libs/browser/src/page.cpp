@@ -287,12 +287,12 @@ void Page::navigate(const std::string& url, Timeout timeout) {
             std::string text = e.what();
             const std::string prefix = "Page.navigate: ";
             if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
-            throw Error(what + " failed: " + text);
+            throw NavigationError(what + " failed: " + text, "");
         } catch (const CallTimeout&) {
-            throw Error(what + " timed out after " + std::to_string(limit.count()) + " ms: no response");
+            throw NavigationError(what + " timed out after " + std::to_string(limit.count()) + " ms: no response", "");
         }
         if (auto error = reply.value("errorText", std::string()); !error.empty())
-            throw Error(what + " failed: " + error);
+            throw NavigationError(what + " failed: " + error, error);
         std::string loader = reply.value("loaderId", "");
         if (loader.empty()) return;  // the same document: nothing loads
         std::string frame = reply.value("frameId", core_->main_frame_id());
@@ -308,8 +308,8 @@ void Page::navigate(const std::string& url, Timeout timeout) {
         });
         core_->check_open();
         if (!loaded)
-            throw Error(what + " timed out after " + std::to_string(limit.count()) +
-                        " ms: the load event has not fired");
+            throw NavigationError(what + " timed out after " + std::to_string(limit.count()) +
+                                      " ms: the load event has not fired", "");
     });
 }
 

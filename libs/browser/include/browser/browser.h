@@ -48,6 +48,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// No browser of the channel was found, or the one given is not a file.
+class BrowserNotFound : public Error {
+public:
+    using Error::Error;
+};
+
+// A navigation that failed or whose page did not load in time. network_error() is the
+// browser's own code, e.g. "net::ERR_CONNECTION_REFUSED"; empty after a time-out.
+class NavigationError : public Error {
+public:
+    NavigationError(const std::string& what, std::string network_error)
+        : Error(what), network_error_(std::move(network_error)) {}
+    const std::string& network_error() const { return network_error_; }
+
+private:
+    std::string network_error_;
+};
+
 using Timeout = std::optional<std::chrono::milliseconds>;  // empty: the default limit
 
 constexpr std::chrono::milliseconds DEFAULT_TIMEOUT{30000};
@@ -196,6 +214,23 @@ public:
 
     void set_default_timeout(std::chrono::milliseconds timeout);
     void close();
+
+    // Why the page can be driven no more ("page has closed (its window was closed)",
+    // "browser has closed", ...); empty while it can.
+    std::string closed_reason() const;
+
+    // For a report of what the page looked like. The visible part of the page as PNG bytes.
+    std::string screenshot_png(Timeout timeout = std::nullopt);
+    // The HTML of the page's document and of every frame's below it, the page first, then
+    // the frames in the order the browser lists them. Attributes only, as the documents
+    // stand now: the value typed into a field is not in it, and the value attribute of
+    // every password field is emptied. A frame that cannot be read is left out.
+    struct DocumentHtml {
+        std::string frame_name;  // the frame element's name; empty for the page
+        std::string url;
+        std::string html;
+    };
+    std::vector<DocumentHtml> documents_html(Timeout timeout = std::nullopt);
 
     explicit Page(std::shared_ptr<detail::PageCore> core);
 

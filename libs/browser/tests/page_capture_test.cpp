@@ -1,0 +1,72 @@
+// What a page looked like, for a report: the screenshot and the HTML of every document.
+#include <gtest/gtest.h>
+
+#include "test_site.h"
+
+using namespace browser_test;
+
+namespace {
+
+constexpr char STORED[] = "stored-secret-5521";
+constexpr char TYPED[] = "typed-secret-8830";
+
+TEST(PageCapture, EveryDocumentDownTheFramesWithoutPasswordValues) {
+    // The work frame in this process, and in it a frame of another site (localhost) in a
+    // process of its own; both hold password fields, one with a value from the server.
+    TestSite site;
+    site.page("/", "<!doctype html><html><head><meta charset=utf-8></head><frameset rows=\"50%,*\">"
+                   "<frame src=\"/work\" name=\"work\"><frame src=\"http://localhost:" +
+                       std::to_string(site.port()) + "/other\" name=\"other\"></frameset></html>");
+    site.page("/work", html(std::string("<p>work-marker</p><input type=\"password\" name=\"a\" value=\"") + STORED +
+                            "\"><input type=\"PASSWORD\" name=\"b\"><input name=\"shown\" value=\"plain-value\">"));
+    site.page("/other", html("<p>other-marker</p><input type=\"password\" name=\"c\">"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    auto work = s.page.locator("frame[name=\"work\"]").content_frame();
+    auto other = s.page.locator("frame[name=\"other\"]").content_frame();
+    work.locator("input[name=\"b\"]").fill(TYPED);
+    other.locator("input[name=\"c\"]").fill(TYPED);
+    other.get_by_text("other-marker").wait_for_visible();
+
+    const auto documents = s.page.documents_html();
+
+    ASSERT_EQ(documents.size(), 3u);
+    EXPECT_EQ(documents[0].frame_name, "");
+    EXPECT_EQ(documents[0].url, site.url("/"));
+    EXPECT_TRUE(contains(documents[0].html, "<frameset")) << documents[0].html;
+    std::map<std::string, std::string> frames;
+    for (std::size_t i = 1; i < documents.size(); ++i) frames[documents[i].frame_name] = documents[i].html;
+    EXPECT_TRUE(contains(frames["work"], "work-marker")) << frames["work"];
+    EXPECT_TRUE(contains(frames["work"], "plain-value")) << "other values stay";
+    EXPECT_TRUE(contains(frames["other"], "other-marker")) << frames["other"];
+    for (const auto& document : documents) {
+        EXPECT_FALSE(contains(document.html, STORED)) << document.html;
+        EXPECT_FALSE(contains(document.html, TYPED)) << document.html;
+    }
+    // The page itself is left as it was.
+    EXPECT_EQ(work.locator("input[name=\"a\"]").input_value(), STORED);
+}
+
+TEST(PageCapture, ScreenshotIsAPng) {
+    TestSite site;
+    site.page("/", html("<h1>화면</h1>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+
+    const std::string png = s.page.screenshot_png();
+
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST(PageCapture, ClosedReasonIsEmptyWhileThePageCanBeDriven) {
+    TestSite site;
+    site.page("/", html("<p>x</p>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    EXPECT_EQ(s.page.closed_reason(), "");
+    s.page.close();
+    EXPECT_NE(s.page.closed_reason(), "");
+}
+
+}  // namespace
