@@ -7,4 +7,5 @@ void apply_device_options(const nlohmann::json& device, DeviceOptions& options) 
     options.modify_alert = device.value("modify_alert", options.modify_alert);
     options.confirm_on_top = device.value("confirm_on_top", options.confirm_on_top);
     options.confirm_delete = device.value("confirm_delete", options.confirm_delete);
+    options.address_book_link = device.value("address_book_link", options.address_book_link);
 }

@@ -19,6 +19,9 @@ struct DeviceOptions {
     bool confirm_on_top = false;
     // Delete asks "…삭제하시겠습니까?" before it deletes.
     bool confirm_delete = true;
+    // The text of the address book's link on the device-management page: another
+    // model or firmware may word it differently.
+    std::string address_book_link = "주소록";
 };
 
 // Applies the fields present in the seed's "device" object; others keep their value.

@@ -98,7 +98,8 @@ std::string work_home_page(bool logged_in, const DeviceOptions& options) {
 std::string device_menu_page(const DeviceOptions& options) {
     return device_document("장치 관리",
                            "<h1>장치 관리</h1>\n<ul class=\"menu content\">"
-                           "<li><a href=\"/admin/addressbook\">주소록</a></li>"
+                           "<li><a href=\"/admin/addressbook\">" + escape_html(options.address_book_link) +
+                               "</a></li>"
                            "<li><a href=\"/admin/jobs\">작업 목록</a></li>"
                            "<li><a href=\"/admin/\">처음으로</a></li></ul>",
                            options.delay_ms);

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
     DeviceOptions cli;
     std::optional<std::string> admin_id;
     std::optional<int> delay_ms;
+    std::optional<std::string> address_book_link;
     bool no_modify_alert = false, confirm_on_top = false, no_delete_confirm = false;
     app.add_option("--port", port, "TCP port on 127.0.0.1 (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_option("--seed", seed_file, "JSON file with device options and address-book entries")->check(CLI::ExistingFile);
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     app.add_flag("--no-modify-alert", no_modify_alert, "the modify wizard raises no alert");
     app.add_flag("--confirm-on-top", confirm_on_top, "the modify wizard's last page opens on the top-level page");
     app.add_flag("--no-delete-confirm", no_delete_confirm, "delete without asking");
+    app.add_option("--address-book-link", address_book_link, "text of the address book's link (default 주소록)");
     CLI11_PARSE(app, argc, argv);
 
     DeviceOptions options;
@@ -66,6 +68,7 @@ int main(int argc, char** argv) {
     if (no_modify_alert) options.modify_alert = false;
     if (confirm_on_top) options.confirm_on_top = true;
     if (no_delete_confirm) options.confirm_delete = false;
+    if (address_book_link) options.address_book_link = *address_book_link;
 
     // Signals go to one thread that stops the server; the others never see them.
     sigset_t stop_signals;
