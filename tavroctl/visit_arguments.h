@@ -22,6 +22,8 @@ struct VisitArguments {
     std::string ftp_user = "anonymous";
     std::string browser;
     bool headless = false;
+    // A failed visit leaves its report in a new folder inside this one; empty: no report.
+    std::string report_folder;
     // Given only by mistake: refused without repeating the value.
     std::string login_password_argument;
     std::string ftp_password_argument;

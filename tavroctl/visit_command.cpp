@@ -84,6 +84,8 @@ bool visit_device(const VisitArguments& arguments, const RunValues& values, cons
     VisitOptions options;
     options.browser_executable = platform::utf8_to_path(arguments.browser);
     options.headless = arguments.headless;
+    options.frontend = Frontend::command_line;
+    options.report_folder = platform::utf8_to_path(arguments.report_folder);
     std::mutex mutex;  // lines come from the visit's thread and from its dialog handler
     std::string last_line;
     automate(values, [&](const std::string& line) {
@@ -140,6 +142,8 @@ void add_visit_command(CLI::App& app, int& exit_status) {
     visit->add_option("--ftp-user", arguments->ftp_user, "FTP 사용자 이름")->capture_default_str();
     visit->add_option("--browser", arguments->browser, "브라우저 실행 파일 (기본: Edge를 찾음, TAVRO_BROWSER)");
     visit->add_flag("--headless", arguments->headless, "창 없이 실행");
+    visit->add_option("--report-folder", arguments->report_folder,
+                      "실패하면 진단 자료(화면, HTML, 로그)를 이 폴더 안의 새 폴더에 저장");
     // Hidden: a password typed as an argument gets a clear refusal instead of CLI11's
     // "not expected" message, which would repeat it.
     visit->add_option("--login-password", arguments->login_password_argument)->group("");

@@ -9,7 +9,11 @@
 
 #include <browser/browser.h>
 
+#include "automation/failure_report.h"
+#include "automation/visit_failure.h"
+#include "automation/visit_steps.h"
 #include "entry_operations.h"
+#include "platform/paths.h"
 
 using browser::Role;
 using std::chrono::milliseconds;
@@ -30,6 +34,12 @@ constexpr milliseconds CONFIRM_BUTTON_LIMIT{3000};
 constexpr milliseconds LOGOUT_ANSWER_LIMIT{3000};
 // How long the logout after a failure may take altogether, its click included.
 constexpr milliseconds LOGOUT_AFTER_FAILURE_LIMIT{3000};
+// How long a failure report may wait for each of the screenshot and the documents.
+constexpr milliseconds REPORT_CAPTURE_LIMIT{5000};
+// Right after a failed navigation the browser is still putting up its error page and
+// refuses a screenshot until it has: a few short tries.
+constexpr int SCREENSHOT_TRIES = 5;
+constexpr milliseconds SCREENSHOT_RETRY_PAUSE{300};
 
 // The environment variables that carry tavroctl's passwords: the browser does not
 // inherit them (its processes' environments are readable, and land in crash reports).
@@ -42,14 +52,17 @@ browser::Frame header_frame(const browser::Page& page) {
 }
 
 void modify_steps(browser::Page& page, browser::Frame work, const WorkFrame& work_frame, const RunValues& values,
-                  const LogCallback& log) {
+                  const LogCallback& log, VisitSteps& steps) {
+    steps.begin("변경 화면 열기");
     work.get_by_role(Role::link, "변경").click();
     page.wait_for_timeout(AFTER_CHANGE_CLICK_WAIT);
     work = work_frame();
+    steps.begin("폴더 수신처 선택");
     work.locator("#form_STEP").get_by_text("폴더 수신처").click();
     work.get_by_role(Role::button, "다음으로 이동").click();
     page.wait_for_timeout(AFTER_KIND_PAGE_WAIT);
     work = work_frame();
+    steps.begin("FTP 설정 입력");
     work.locator("input[name=\"folderPortNoIn\"]").fill(values.ftp_port);
     work.locator("input[name=\"folderServerNameIn\"]").fill(values.ftp_server);
     work.locator("input[name=\"folderAuthUserNameIn\"]").fill(values.ftp_user);
@@ -57,10 +70,12 @@ void modify_steps(browser::Page& page, browser::Frame work, const WorkFrame& wor
         log("알람 확인");
         dialog.accept();
     });
+    steps.begin("다음 화면으로 이동");
     work.get_by_role(Role::button, "다음으로 이동").wait_for_visible();
     work.get_by_role(Role::button, "다음으로 이동").click();
     log("다음으로 이동 완료");
     page.wait_for_timeout(AFTER_FOLDER_PAGE_WAIT);
+    steps.begin("확인");
     try {
         work = work_frame();
         work.get_by_role(Role::button, "확인").wait_for_visible(CONFIRM_BUTTON_LIMIT);
@@ -75,7 +90,8 @@ void modify_steps(browser::Page& page, browser::Frame work, const WorkFrame& wor
     log("수정 완료");
 }
 
-void delete_steps(browser::Page& page, const browser::Frame& work, const LogCallback& log) {
+void delete_steps(browser::Page& page, const browser::Frame& work, const LogCallback& log, VisitSteps& steps) {
+    steps.begin("삭제");
     page.once_dialog([](browser::Dialog& dialog) { dialog.accept(); });
     work.get_by_role(Role::listitem).filter_has_text("삭제").click();
     page.wait_for_timeout(AFTER_DELETE_WAIT);
@@ -110,36 +126,43 @@ void log_out_after_failure(const browser::Page& page) {
 // The visit after the browser has started: open the device's page, log in, open the
 // address book (장치 관리, then 주소록) and let it load, add, modify or delete the entry,
 // then log out and wait for the device's answer. Throws the first failure;
-// login_clicked is set as the login is clicked.
-void visit(browser::Page& page, const RunValues& values, const LogCallback& log, bool& login_clicked) {
+// login_clicked is set as the login is clicked; steps names the step that runs.
+void visit(browser::Page& page, const RunValues& values, const LogCallback& log, bool& login_clicked,
+           VisitSteps& steps) {
     const WorkFrame work_frame = [&page] { return page.locator("frame[name=\"work\"]").content_frame(); };
 
+    steps.begin("복합기 웹 페이지 열기");
     page.navigate(values.url);
     const browser::Frame header = header_frame(page);
+    steps.begin("로그인 화면 열기");
     header.get_by_role(Role::link, "로그인").click();
+    steps.begin("로그인 정보 입력");
     page.locator("input[name=\"userid_work\"]").fill(values.login_id);
     page.locator("input[name=\"password_work\"]").fill(values.login_password);
     // Set before the click: a click that fails half-way may still have logged in.
     login_clicked = true;
     page.get_by_role(Role::button, "로그인").click();
     log("로그인 완료");
+    steps.begin("장치 관리 열기", VisitSteps::Meaning::login_answered);
     work_frame().get_by_role(Role::link, "장치 관리").click();
+    steps.begin("주소록 열기");
     work_frame().get_by_role(Role::link, "주소록").click();
     page.wait_for_timeout(ADDRESS_BOOK_LOAD_WAIT);
     log("주소록 로딩 대기 완료");
 
     const browser::Frame work = work_frame();
     if (values.operation == "추가") {
-        add_entry(work, values, log);
+        add_entry(work, values, log, steps);
     } else {
-        select_entry(work, values.entry_name, log);
+        select_entry(work, values.entry_name, log, steps);
         if (values.operation == "수정")
-            modify_steps(page, work_frame(), work_frame, values, log);
+            modify_steps(page, work_frame(), work_frame, values, log, steps);
         else
-            delete_steps(page, work_frame(), log);
+            delete_steps(page, work_frame(), log, steps);
     }
 
     page.wait_for_timeout(BEFORE_LOGOUT_WAIT);
+    steps.begin("로그아웃");
     header_frame(page).get_by_role(Role::link, "로그아웃").click();
     wait_for_logout_answer(page);
     log(VISIT_SUCCESS_LINE);
@@ -155,14 +178,106 @@ std::string failure_text(const std::exception_ptr& failure) {
     }
 }
 
+// "192.168.0.10" of "http://192.168.0.10/web/", as the user knows the printer.
+std::string device_address(const std::string& url) {
+    std::string address = url;
+    if (const auto scheme = address.find("://"); scheme != std::string::npos) address.erase(0, scheme + 3);
+    if (const auto path = address.find_first_of("/?#"); path != std::string::npos) address.erase(path);
+    return address.empty() ? url : address;
+}
+
+// Does not wait: whatever the page shows now, after the failed step's own wait.
+bool shows(const browser::Locator& locator) {
+    try {
+        return locator.count() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// What the user is told: the kind comes from the failure's type, from the state the
+// page is left in and from what the failed step was for.
+VisitFailure classify(const std::exception_ptr& failure, const VisitSteps& steps, browser::Page* page,
+                      const RunValues& values) {
+    VisitFailure out;
+    out.step = steps.name();
+    out.detail = failure_text(failure);
+    out.address = device_address(values.url);
+    out.entry_name = values.entry_name;
+    bool from_browser = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const browser::BrowserNotFound&) {
+        out.kind = VisitFailureKind::browser_missing;
+        return out;
+    } catch (const browser::NavigationError&) {
+        out.kind = VisitFailureKind::device_unreachable;
+        return out;
+    } catch (const browser::Error&) {
+        from_browser = true;
+    } catch (...) {
+    }
+    if (page && !page->closed_reason().empty()) {
+        out.kind = VisitFailureKind::window_closed;
+        return out;
+    }
+    if (page && steps.meaning() == VisitSteps::Meaning::login_answered &&
+        shows(page->locator("input[name=\"password_work\"]"))) {
+        out.kind = VisitFailureKind::login_refused;
+        return out;
+    }
+    if (page && steps.meaning() == VisitSteps::Meaning::entry_found &&
+        !shows(page->locator("frame[name=\"work\"]").content_frame().get_by_text(values.entry_name, true))) {
+        out.kind = VisitFailureKind::entry_missing;
+        return out;
+    }
+    out.kind = from_browser && page ? VisitFailureKind::page_differs : VisitFailureKind::other;
+    return out;
+}
+
+// The page as the failure left it; what cannot be taken is noted instead.
+void capture_page(browser::Page& page, FailureReport& report) {
+    if (const std::string gone = page.closed_reason(); !gone.empty()) {
+        report.missing.push_back("no screenshot or HTML: " + gone);
+        return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        try {
+            report.screenshot_png = page.screenshot_png(REPORT_CAPTURE_LIMIT);
+            break;
+        } catch (const std::exception& e) {
+            if (attempt == SCREENSHOT_TRIES) {
+                report.missing.push_back(std::string("no screenshot: ") + e.what());
+                break;
+            }
+            page.wait_for_timeout(SCREENSHOT_RETRY_PAUSE);
+        }
+    }
+    try {
+        report.documents = page.documents_html(REPORT_CAPTURE_LIMIT);
+    } catch (const std::exception& e) {
+        report.missing.push_back(std::string("no HTML: ") + e.what());
+    }
+}
+
+// The values typed that are passwords, and those the environment holds for tavroctl.
+std::vector<std::string> secrets_of(const RunValues& values) {
+    std::vector<std::string> secrets = {values.login_password, values.ftp_password};
+    for (const auto& name : SECRET_VARIABLES)
+        if (auto value = platform::environment_variable(name)) secrets.push_back(*value);
+    return secrets;
+}
+
 }  // namespace
 
 void automate(const RunValues& values, const LogCallback& log, const VisitOptions& options) {
-    // At most one error line per visit, and it is the last line: the first failure is
-    // the one the user needs, and the logout tried after it says nothing.
+    // At most one error line per visit, and it is the last line (but for the report's):
+    // the first failure is the one the user needs, and the logout tried after it says nothing.
     bool error_logged = false;
+    FailureReport report;
     // The caller's log must not end the visit, whatever it does.
-    auto forward = [&log](const std::string& line) {
+    auto forward = [&](const std::string& line) {
+        report.lines.push_back({std::chrono::system_clock::now(), line});
         try {
             if (log) log(line);
         } catch (...) {
@@ -171,16 +286,30 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
     const LogCallback safe_log = [&](const std::string& line) {
         if (!error_logged) forward(line);
     };
-    auto log_error = [&](const std::exception_ptr& failure) {
-        if (error_logged) return;
+    VisitSteps steps;
+    auto log_error = [&](const std::exception_ptr& failure, browser::Page* page) {
+        if (error_logged) return false;
         error_logged = true;
-        forward("오류: " + failure_text(failure));
+        forward("오류: " + visit_failure_text(classify(failure, steps, page, values), options.frontend));
+        return true;
+    };
+    auto leave_report = [&](browser::Page& page) {
+        if (options.report_folder.empty()) return;
+        capture_page(page, report);
+        try {
+            const auto folder = write_failure_report(options.report_folder, report, secrets_of(values),
+                                                     options.reports_kept);
+            forward("진단 자료: " + platform::path_to_utf8(folder));
+        } catch (const std::exception& e) {
+            forward(std::string("진단 자료를 남기지 못했습니다: ") + e.what());
+        }
     };
 
     std::optional<browser::Facility> facility;
     std::optional<browser::Browser> browser;
     std::optional<browser::Context> context;
     try {
+        steps.begin("브라우저 시작");
         facility = browser::Facility::start();
         browser::LaunchOptions launch;
         launch.channel = "msedge";
@@ -192,21 +321,23 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
         browser::Page page = context->new_page();
         bool login_clicked = false;
         try {
-            visit(page, values, safe_log, login_clicked);
+            visit(page, values, safe_log, login_clicked, steps);
         } catch (...) {
-            log_error(std::current_exception());
+            // The report shows the page as the failure left it, before the logout.
+            if (log_error(std::current_exception(), &page)) leave_report(page);
             if (login_clicked) log_out_after_failure(page);
         }
     } catch (...) {
-        log_error(std::current_exception());
+        log_error(std::current_exception(), nullptr);
     }
 
     // Close in this order however the visit ended; each part is tried even if one fails.
+    steps.begin("브라우저 닫기");
     auto attempt = [&](const std::function<void()>& close) {
         try {
             close();
         } catch (...) {
-            log_error(std::current_exception());
+            log_error(std::current_exception(), nullptr);
         }
     };
     if (context) attempt([&] { context->close(); });

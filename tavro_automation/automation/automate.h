@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "automation/frontend.h"
 #include "automation/run_values.h"
 
 // Takes one line of text; called from the worker thread and from dialog handlers.
@@ -16,8 +18,17 @@ inline constexpr char VISIT_SUCCESS_LINE[] = "로그아웃 완료";
 struct VisitOptions {
     std::filesystem::path browser_executable;  // empty: the usual search (and TAVRO_BROWSER)
     bool headless = false;
+    // Whose user reads the error line: its advice names that program's settings.
+    Frontend frontend = Frontend::window;
+    // A visit that fails once the browser runs leaves a report in a new folder inside
+    // this one (failure_report.h) and names it in one more line; empty: no report.
+    std::filesystem::path report_folder;
+    // Reports kept in report_folder, the newest; 0 keeps all.
+    std::size_t reports_kept = 0;
 };
 
 // One visit to the device's web pages. Never throws: every failure, also of the
-// browser's start or close, ends the visit with one log line "오류: " and its text.
+// browser's start or close, ends the visit with one log line "오류: " and its text
+// (Korean, what to do, the technical detail in parentheses); with a report folder,
+// "진단 자료: " and the report's folder follows it.
 void automate(const RunValues& values, const LogCallback& log, const VisitOptions& options = {});

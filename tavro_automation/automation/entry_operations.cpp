@@ -27,28 +27,39 @@ void untick_other_rows(const browser::Locator& name, const std::string& entry_na
 
 }  // namespace
 
-void add_entry(const browser::Frame& work, const RunValues& values, const LogCallback& log) {
+void add_entry(const browser::Frame& work, const RunValues& values, const LogCallback& log, VisitSteps& steps) {
+    steps.begin("사용자 추가 열기");
     work.get_by_role(Role::link, "사용자 추가").click();
+    steps.begin("폴더 수신처 선택");
     work.locator("#form_STEP").get_by_text("폴더 수신처").click();
     work.get_by_role(Role::button, "다음으로 이동").click();
+    steps.begin("주소록 이름 입력");
     input_named(work, "entryNameIn").fill(values.entry_name);
     work.get_by_role(Role::button, "다음으로 이동").click();
+    steps.begin("프로토콜 선택");
     work.locator("#form_FOLDER").get_by_text("프로토콜").click();
     work.get_by_role(Role::radio, "FTP").check();
+    steps.begin("FTP 설정 입력");
     input_named(work, "folderPortNoIn").fill(values.ftp_port);
     input_named(work, "folderServerNameIn").fill(values.ftp_server);
     input_named(work, "folderAuthUserNameIn").fill(values.ftp_user);
     input_named(work, "wk_folderPasswordIn").fill(values.ftp_password);
     input_named(work, "wk_folderPasswordConfirmIn").fill(values.ftp_password);
+    steps.begin("다음 화면으로 이동");
     work.get_by_role(Role::button, "다음으로 이동").click();
+    steps.begin("확인");
     work.get_by_role(Role::button, "확인").click();
     log("추가 완료");
 }
 
-void select_entry(const browser::Frame& work, const std::string& entry_name, const LogCallback& log) {
+void select_entry(const browser::Frame& work, const std::string& entry_name, const LogCallback& log,
+                  VisitSteps& steps) {
+    steps.begin("주소록 이름순 정렬");
     work.get_by_role(Role::rowheader, "이름").click();
+    steps.begin("주소록 항목 찾기", VisitSteps::Meaning::entry_found);
     const browser::Locator name = work.get_by_text(entry_name, /*exact=*/true);
     name.click();
+    steps.begin("주소록 항목 선택");
     // Not the first row whose text merely contains the name: an earlier "(구) 스캔PC"
     // would then be changed or deleted in place of "스캔PC".
     const browser::Locator row = name.closest("tr");

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "child_process.h"
 #include "platform/process.h"
 #include "testing/refusing_port.h"
+#include "testing/temporary_folder.h"
 #include "testing/time_scale.h"
 #include "visit_fixture.h"
 
@@ -178,6 +180,113 @@ TEST_F(TavroctlVisit, DeviceListWhoseRowsAllSucceedExitsZeroAndAnUnusableListTwo
     EXPECT_EQ(unusable.output, "");
     EXPECT_NE(unusable.error_output.find("address"), std::string::npos) << unusable.error_output;
 }
+
+// --- Failures as the user reads them, and the report they leave ------------------------
+
+struct FailureCase {
+    const char* name;
+    nlohmann::json seed;
+    std::string operation;
+    std::string login_password;  // TAVRO_LOGIN_PASSWORD
+    bool device_reachable;
+    bool browser_present;
+    std::vector<std::string> named;  // what the error line must name ("{address}": the device's)
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string file_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The first character is a Hangul syllable (U+AC00 to U+D7A3, three bytes in UTF-8).
+bool begins_with_hangul(const std::string& text) {
+    if (text.size() < 3) return false;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    if ((byte(0) & 0xF0) != 0xE0) return false;
+    const unsigned code = ((byte(0) & 0x0Fu) << 12) | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+    return code >= 0xAC00 && code <= 0xD7A3;
+}
+
+class TavroctlVisitFailure : public testing::TestWithParam<FailureCase> {
+protected:
+    void SetUp() override {
+        ::setenv("TAVRO_LOGIN_PASSWORD", GetParam().login_password.c_str(), 1);
+        ::setenv("TAVRO_FTP_PASSWORD", FTP_PASSWORD, 1);
+    }
+    void TearDown() override {
+        ::unsetenv("TAVRO_LOGIN_PASSWORD");
+        ::unsetenv("TAVRO_FTP_PASSWORD");
+    }
+    const testing_support::TemporaryFolder reports{"tavroctl-reports"};
+};
+
+TEST_P(TavroctlVisitFailure, SaysWhatFailedInKoreanAndLeavesAReportWithoutPasswords) {
+    const FailureCase& c = GetParam();
+    SimulatedDevice device(c.seed);
+    testing_support::RefusingPort nobody_listens;
+    const std::string address = c.device_reachable ? device.url().substr(7, device.url().size() - 8)
+                                                   : "127.0.0.1:" + std::to_string(nobody_listens.port());
+    PrivateTemporaryFolder temporary;
+    const std::string browser = c.browser_present ? TEST_BROWSER : (temporary.path() / "no-browser").string();
+
+    const auto result = tavroctl({"visit", "--operation", c.operation, "--url", "http://" + address + "/",
+                                  "--entry-name", "스캔PC", "--ftp-server", "127.0.0.1", "--browser", browser,
+                                  "--headless", "--report-folder", reports.path().string()});
+
+    EXPECT_EQ(result.exit_code, 1) << result.output << result.error_output;
+    const auto lines = lines_of(result.output);
+    const auto error = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l.rfind("오류: ", 0) == 0; });
+    ASSERT_NE(error, lines.end()) << result.output;
+    EXPECT_TRUE(begins_with_hangul(error->substr(std::string("오류: ").size()))) << *error;
+    for (std::string part : c.named) {
+        if (part == "{address}") part = address;
+        EXPECT_NE(error->find(part), std::string::npos) << part << " in " << *error;
+    }
+    std::vector<std::filesystem::path> made;
+    for (const auto& entry : std::filesystem::directory_iterator(reports.path())) made.push_back(entry.path());
+    if (!c.browser_present) {
+        EXPECT_EQ(lines.size(), 1u) << result.output;
+        EXPECT_TRUE(made.empty()) << "no browser ran, so there is no page to report";
+        return;
+    }
+    ASSERT_EQ(error + 2, lines.end()) << "the report's line comes last: " << result.output;
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(error[1], "진단 자료: " + made[0].string());
+
+    const std::string png = file_text(made[0] / "screenshot.png");
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_NE(file_text(made[0] / "page.html").find("<html"), std::string::npos);
+    const std::string log = file_text(made[0] / "log.txt");
+    EXPECT_NE(log.find("  " + *error + "\n"), std::string::npos) << log;
+    for (const auto& file : std::filesystem::directory_iterator(made[0])) {
+        const std::string content = file_text(file.path());
+        for (const std::string& secret : {c.login_password, std::string(ADMIN_PASSWORD), std::string(FTP_PASSWORD)})
+            EXPECT_EQ(content.find(secret), std::string::npos) << file.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TavroctlVisitFailure,
+    testing::Values(
+        FailureCase{"Unreachable", device_seed(), "추가", ADMIN_PASSWORD, false, true, {"{address}", "전원"}},
+        FailureCase{"WrongPassword", device_seed(address_book({folder_entry("스캔PC")})), "수정", "틀린-비밀-2290",
+                    true, true, {"로그인하지 못했습니다", "비밀번호"}},
+        FailureCase{"MissingEntry", device_seed(address_book({folder_entry("(구) 스캔PC")})), "삭제", ADMIN_PASSWORD,
+                    true, true, {"'스캔PC'"}},
+        // Another model words its menu otherwise: the address book's link never appears.
+        FailureCase{"ElementNeverAppears", device_seed({}, {{"address_book_link", "수신처 목록"}}), "추가",
+                    ADMIN_PASSWORD, true, true, {"'주소록 열기'", "다를 수 있습니다"}},
+        FailureCase{"NoBrowser", device_seed(), "추가", ADMIN_PASSWORD, true, false, {"Edge", "--browser"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
     const char* name;

@@ -1,0 +1,51 @@
+// The report's files: what goes into each, and that no secret does.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "automation/failure_report.h"
+#include "testing/temporary_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string file_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(FailureReport, EveryFileIsFreeOfTheSecretsAlsoAsHtmlWritesThem) {
+    const testing_support::TemporaryFolder temporary("failure-report");
+    const fs::path reports = temporary / "reports";
+    const std::string secret = "a<b>\"&c-비밀";
+    FailureReport report;
+    report.screenshot_png = std::string("\x89PNG\r\n\x1a\n", 8);
+    report.documents = {{"", "http://127.0.0.1/", "<p>" + secret + "</p><p>a&lt;b&gt;\"&amp;c-비밀</p>"},
+                        {"work", "http://127.0.0.1/w?k=--x",
+                         "<input value=\"a&lt;b&gt;&quot;&amp;c-비밀\"><input value=\"a<b>&quot;&amp;c-비밀\">"}};
+    report.lines = {{std::chrono::system_clock::now(), "로그인 완료"}, {std::chrono::system_clock::now(), "오류: " + secret}};
+    report.missing = {"no HTML: " + secret};
+
+    const fs::path folder = write_failure_report(reports, report, {"", secret}, 0);
+
+    EXPECT_EQ(folder.parent_path(), reports);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        files.push_back(entry.path().filename().string());
+        const std::string content = file_text(entry.path());
+        EXPECT_EQ(content.find("비밀"), std::string::npos) << entry.path() << ": " << content;
+    }
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"frame-1.html", "log.txt", "page.html", "screenshot.png"}));
+    EXPECT_EQ(file_text(folder / "screenshot.png"), *report.screenshot_png);
+    const std::string frame = file_text(folder / "frame-1.html");
+    EXPECT_EQ(frame.find("--x"), std::string::npos) << "the origin comment stays a comment: " << frame;
+    EXPECT_NE(frame.find("<input value=\"********\"><input value=\"********\">"), std::string::npos) << frame;
+    const std::string log = file_text(folder / "log.txt");
+    EXPECT_NE(log.find("  로그인 완료\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("  오류: ********\n"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// What the user reads when a visit fails: one sentence per kind of failure.
+#include "automation/visit_failure.h"
+
+#include <map>
+
+namespace {
+
+struct KindText {
+    const char* text;  // {address}, {entry}, {step} and {setting} are filled in
+    const char* window_setting;
+    const char* command_line_setting;
+};
+
+const std::map<VisitFailureKind, KindText> TEXTS = {
+    {VisitFailureKind::device_unreachable,
+     {"복합기({address})에 연결할 수 없습니다. 복합기의 전원과 네트워크 케이블, 그리고 {setting} 확인하세요.",
+      "선택한 복합기의 주소를", "--url의 주소를"}},
+    {VisitFailureKind::login_refused,
+     {"복합기에 로그인하지 못했습니다. 관리자 ID나 비밀번호가 틀렸거나 다른 관리자가 로그인해 있습니다. "
+      "{setting} 확인하거나, 다른 관리자가 로그아웃한 뒤 다시 시도하세요.",
+      "'로그인 정보 직접 입력'의 ID와 비밀번호를", "--login-id와 환경 변수 TAVRO_LOGIN_PASSWORD의 값을"}},
+    {VisitFailureKind::entry_missing,
+     {"복합기 주소록에 '{entry}' 항목이 없습니다. {setting} 복합기에 등록된 이름과 똑같이 입력하세요 "
+      "(새 항목은 추가로 만듭니다).",
+      "주소록 이름을", "--entry-name의 값을"}},
+    {VisitFailureKind::page_differs,
+     {"복합기 화면에서 '{step}' 단계의 항목을 찾지 못했거나 제때 준비되지 않았습니다. 이 복합기의 관리 화면이 "
+      "지원하는 화면과 다를 수 있습니다. 다시 시도하고, 같은 오류가 나면 진단 자료를 지원 담당자에게 보내 주세요.",
+      "", ""}},
+    {VisitFailureKind::window_closed,
+     {"브라우저 창이 닫혀서 작업을 마치지 못했습니다. 작업이 끝날 때까지 창을 닫지 말고 다시 시도하세요.", "", ""}},
+    {VisitFailureKind::browser_missing,
+     {"브라우저 Microsoft Edge를 찾을 수 없습니다. Edge를 설치하거나 {setting}에 브라우저 실행 파일을 지정하세요.",
+      "환경 변수 TAVRO_BROWSER", "--browser 옵션이나 환경 변수 TAVRO_BROWSER"}},
+    {VisitFailureKind::other,
+     {"작업 중 '{step}' 단계에서 오류가 나서 마치지 못했습니다. 다시 시도하고, 같은 오류가 나면 지원 담당자에게 "
+      "문의하세요.",
+      "", ""}},
+};
+
+// The template with each {name} replaced, in one pass: a value is never read as a mark.
+std::string filled(const std::string& form, const std::map<std::string, std::string>& values) {
+    std::string out;
+    for (std::size_t at = 0; at < form.size();) {
+        const std::size_t open = form.find('{', at);
+        const std::size_t close = open == std::string::npos ? open : form.find('}', open);
+        if (close == std::string::npos) {
+            out += form.substr(at);
+            break;
+        }
+        out += form.substr(at, open - at);
+        out += values.at(form.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string visit_failure_text(const VisitFailure& failure, Frontend frontend) {
+    const KindText& kind = TEXTS.at(failure.kind);
+    std::string text = filled(kind.text, {{"setting", frontend == Frontend::window ? kind.window_setting
+                                                                                   : kind.command_line_setting},
+                                          {"address", failure.address},
+                                          {"entry", failure.entry_name},
+                                          {"step", failure.step}});
+    if (!failure.detail.empty()) text += " (" + failure.detail + ")";
+    return text;
+}

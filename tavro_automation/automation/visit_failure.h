@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "automation/frontend.h"
+
+// The kinds of failure that end a visit, as the user is told them.
+enum class VisitFailureKind {
+    device_unreachable,  // the device's pages cannot be loaded
+    login_refused,       // the device showed its login form again
+    entry_missing,       // no entry of that exact name in the address book
+    page_differs,        // an element of a step did not appear, or not in time
+    window_closed,       // the browser's window (or the browser) went during the visit
+    browser_missing,     // no Edge on this PC
+    other,
+};
+
+struct VisitFailure {
+    VisitFailureKind kind = VisitFailureKind::other;
+    std::string step;        // the step that failed, in Korean
+    std::string address;     // the device's address (device_unreachable)
+    std::string entry_name;  // (entry_missing)
+    std::string detail;      // the technical text, for support
+};
+
+// One Korean sentence saying what failed and what to do, then the detail in parentheses.
+std::string visit_failure_text(const VisitFailure& failure, Frontend frontend);
