@@ -9,6 +9,8 @@
 
 std::filesystem::path SETTINGS_FILE = settings_file_location();
 
+std::filesystem::path reports_folder() { return SETTINGS_FILE.parent_path() / "reports"; }
+
 namespace {
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";

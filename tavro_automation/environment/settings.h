@@ -35,5 +35,8 @@ std::string format_settings(const SettingsMap& settings);
 // The text under key, or fallback when the key is absent or does not hold text.
 std::string settings_text(const SettingsMap& settings, std::string_view key, std::string_view fallback = "");
 
+// The folder "reports" beside the settings file: failed visits leave their reports there.
+std::filesystem::path reports_folder();
+
 // "C:\Scan" on Windows, ~/Scan on Linux.
 std::string default_receive_folder();

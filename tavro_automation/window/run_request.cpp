@@ -19,6 +19,8 @@ constexpr char MISSING_INPUT_TEXT[] = "접속 주소, 로그인 ID, 주소록 �
 constexpr char BAD_PORT_TEXT[] = "FTP 포트에는 1부터 65535 사이의 숫자를 입력하세요.";
 constexpr char CONFIRM_TITLE[] = "실행 확인";
 constexpr char SAVE_FAILED[] = "설정 저장 실패: ";
+// Failure reports kept beside the settings: enough for a support case, never a pile.
+constexpr std::size_t REPORTS_KEPT = 10;
 
 bool writes_entry(const std::string& operation) { return operation == "추가" || operation == "수정"; }
 
@@ -104,10 +106,13 @@ void App::worker(RunValues values) {
     // automate reports its own failures; this only keeps an escaped one from leaving
     // the buttons disabled for good.
     try {
+        VisitOptions visit_options = options.visit_options;
+        if (visit_options.report_folder.empty()) visit_options.report_folder = reports_folder();
+        visit_options.reports_kept = REPORTS_KEPT;
         if (options.visit)
             options.visit(values, log);
         else
-            automate(values, log, options.visit_options);
+            automate(values, log, visit_options);
     } catch (const std::exception& e) {
         log(std::string("오류: ") + e.what());
     } catch (...) {

@@ -3,11 +3,14 @@
 // sent by the device arriving through the receiver.
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "app_fixture.h"
 #include "environment/settings.h"
 #include "ftp_test_client.h"
 #include "simulated_device.h"
+#include "testing/refusing_port.h"
 #include "tray/tray_icon.h"
 #include "visit_fixture.h"
 
@@ -134,6 +137,40 @@ TEST_F(AppVisitTest, RepairAfterAnAddressChangeModifiesTheRememberedEntryWithThe
     EXPECT_EQ("127.0.0.1", stored.value("last_ftp_server", ""));
     EXPECT_EQ(port_text, stored.value("ftp_port", ""));
     EXPECT_EQ("http://" + printer.IP, stored.value("last_device_url", ""));
+}
+
+// A failed visit leaves its report in "reports" beside the settings file and names it
+// after the error line; of the reports there the 10 newest stay, and nothing else goes.
+TEST_F(AppTest, FailedVisitLeavesItsReportBesideTheSettingsKeepingTheTenNewest) {
+    testing_support::RefusingPort nobody_listens;
+    const std::string address = "127.0.0.1:" + std::to_string(nobody_listens.port());
+    write_settings({{"ftp_folder", text(receive_folder)}});
+    options.visit_options.browser_executable = TEST_BROWSER;
+    options.visit_options.headless = true;
+    const fs::path reports = SETTINGS_FILE.parent_path() / "reports";
+    for (int i = 0; i < 10; ++i) fs::create_directories(reports / ("20200101-00000" + std::to_string(i) + "-000"));
+    fs::create_directories(reports / "메모");
+    PrivateTemporaryFolder browser_temporary;
+    start({{"RICOH IM C3000 (꺼짐)", address}});
+    ASSERT_TRUE(field("주소록 이름").type("스캔PC"));
+    window().yes_no_answers = {true};
+
+    ASSERT_TRUE(button("추가").click());
+    wait_for_run_end(120s);
+
+    const auto lines = pumped_log_lines();
+    ASSERT_GE(lines.size(), 2u) << testing::PrintToString(lines);
+    const std::string& error = lines[lines.size() - 2];
+    EXPECT_EQ(0u, error.rfind("오류: 복합기(" + address + ")에 연결할 수 없습니다.", 0)) << error;
+    EXPECT_NE(std::string::npos, error.find("선택한 복합기의 주소")) << "the window's own advice: " << error;
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(reports)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(11u, left.size()) << testing::PrintToString(left);
+    EXPECT_EQ(0u, left.count("20200101-000000-000")) << "the oldest goes";
+    EXPECT_EQ(1u, left.count("메모")) << "what is not a report stays";
+    const std::string newest = *std::prev(left.find("메모"));
+    EXPECT_EQ("진단 자료: " + (reports / newest).string(), lines.back());
+    EXPECT_TRUE(fs::exists(reports / newest / "log.txt"));
 }
 
 }  // namespace
