@@ -38,7 +38,7 @@ int run_receiver(const ReceiveOptions& options) {
     std::string announced = options.listen == "0.0.0.0" ? current_ip() : options.listen;
 
     block_interrupts();
-    EmbeddedReceiver receiver(print_line);
+    EmbeddedReceiver receiver(print_line, {}, Frontend::command_line);
     bool started = options.port == ANY_PORT ? receiver.start_on_any_port(folder, announced, options.listen)
                                             : receiver.start(options.port, folder, announced, options.listen);
     if (!started) return 1;

@@ -3,15 +3,11 @@
 
 #include <map>
 
+#include "automation/failure_sentence.h"
+
 namespace {
 
-struct KindText {
-    const char* text;  // {address}, {entry}, {step} and {setting} are filled in
-    const char* window_setting;
-    const char* command_line_setting;
-};
-
-const std::map<VisitFailureKind, KindText> TEXTS = {
+const std::map<VisitFailureKind, FailureForm> TEXTS = {
     {VisitFailureKind::device_unreachable,
      {"복합기({address})에 연결할 수 없습니다. 복합기의 전원과 네트워크 케이블, 그리고 {setting} 확인하세요.",
       "선택한 복합기의 주소를", "--url의 주소를"}},
@@ -38,32 +34,10 @@ const std::map<VisitFailureKind, KindText> TEXTS = {
       "", ""}},
 };
 
-// The template with each {name} replaced, in one pass: a value is never read as a mark.
-std::string filled(const std::string& form, const std::map<std::string, std::string>& values) {
-    std::string out;
-    for (std::size_t at = 0; at < form.size();) {
-        const std::size_t open = form.find('{', at);
-        const std::size_t close = open == std::string::npos ? open : form.find('}', open);
-        if (close == std::string::npos) {
-            out += form.substr(at);
-            break;
-        }
-        out += form.substr(at, open - at);
-        out += values.at(form.substr(open + 1, close - open - 1));
-        at = close + 1;
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string visit_failure_text(const VisitFailure& failure, Frontend frontend) {
-    const KindText& kind = TEXTS.at(failure.kind);
-    std::string text = filled(kind.text, {{"setting", frontend == Frontend::window ? kind.window_setting
-                                                                                   : kind.command_line_setting},
-                                          {"address", failure.address},
-                                          {"entry", failure.entry_name},
-                                          {"step", failure.step}});
-    if (!failure.detail.empty()) text += " (" + failure.detail + ")";
-    return text;
+    return failure_sentence(TEXTS.at(failure.kind), frontend,
+                            {{"address", failure.address}, {"entry", failure.entry_name}, {"step", failure.step}},
+                            failure.detail);
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "ftp/server.h"
 #include "platform/paths.h"
 #include "receiver/port_number.h"
+#include "receiver/receiver_failure.h"
 #include "receiver/upload_log.h"
 
 namespace {
@@ -26,6 +28,18 @@ constexpr std::size_t MAX_CONNECTIONS = 10;
 constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 3;
 constexpr auto POLL_TIME = std::chrono::milliseconds(500);
 
+// A failed step of the start, with what the user is to be told about it.
+class StartFailure : public std::runtime_error {
+public:
+    explicit StartFailure(ReceiverFailure failure_in)
+        : std::runtime_error(failure_in.detail), failure(std::move(failure_in)) {}
+    ReceiverFailure failure;
+};
+
+// Made and removed again at the start, to learn whether the folder takes new files
+// before a device finds out; hidden, so that no listing ever shows it.
+constexpr const char* WRITE_CHECK_FILE = ".tavro-write-check";
+
 // The facility's standard handler with nothing added or changed; every start makes its own.
 class EmbeddedScanHandler : public ftp::ControlHandler {
 public:
@@ -34,7 +48,8 @@ public:
 
 std::uint16_t parse_port(std::string_view text) {
     std::optional<std::uint16_t> port = port_number(text);
-    if (!port) throw std::runtime_error("포트 번호가 올바르지 않습니다 (1-65535): \"" + std::string(text) + "\"");
+    if (!port)
+        throw StartFailure({ReceiverFailureKind::port_invalid, std::string(text), "", "not a port number from 1 to 65535"});
     return *port;
 }
 
@@ -51,8 +66,30 @@ void create_folder(const fs::path& folder) {
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {
         std::string why = ec ? ec.message() : "a file of that name is in the way";
-        throw std::runtime_error("수신 폴더를 만들 수 없습니다: " + platform::path_to_utf8(folder) + ": " + why);
+        throw StartFailure({ReceiverFailureKind::folder_unusable, "", platform::path_to_utf8(folder), why});
     }
+}
+
+void check_folder_takes_files(const fs::path& folder) {
+    const fs::path probe = folder / WRITE_CHECK_FILE;
+    bool written = false;
+    {
+        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+        written = out.good();
+    }
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    if (!written)
+        throw StartFailure({ReceiverFailureKind::folder_unwritable, "", platform::path_to_utf8(folder),
+                            "cannot create a file in it"});
+}
+
+// The user's text for a listening socket that could not be had.
+ReceiverFailure listen_failure(const ftp::ListenError& error, std::uint16_t port) {
+    ReceiverFailureKind kind = ReceiverFailureKind::other;
+    if (error.failure() == ftp::ListenFailure::port_in_use) kind = ReceiverFailureKind::port_in_use;
+    if (error.failure() == ftp::ListenFailure::access_denied) kind = ReceiverFailureKind::port_refused;
+    return {kind, std::to_string(port), "", error.what()};
 }
 
 }  // namespace
@@ -61,8 +98,8 @@ struct EmbeddedReceiver::Running {
     std::shared_ptr<ftp::Server> server;
 };
 
-EmbeddedReceiver::EmbeddedReceiver(LogCallback log_callback, ArrivalCallback arrival)
-    : log(std::move(log_callback)), on_arrival(std::move(arrival)) {}
+EmbeddedReceiver::EmbeddedReceiver(LogCallback log_callback, ArrivalCallback arrival, Frontend frontend_in)
+    : log(std::move(log_callback)), on_arrival(std::move(arrival)), frontend(frontend_in) {}
 
 EmbeddedReceiver::~EmbeddedReceiver() { stop(); }
 
@@ -84,6 +121,7 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         std::uint16_t port = port_text ? parse_port(*port_text) : 0;
         fs::path folder = absolute_folder(folder_text);
         create_folder(folder);
+        check_folder_takes_files(folder);
         auto users = std::make_shared<ftp::UserTable>();
         users->add_anonymous(folder, ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE);
         ftp::HandlerOptions options;
@@ -96,7 +134,11 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         auto handler = std::make_shared<EmbeddedScanHandler>(users, std::move(options));
 
         started = std::make_shared<Running>();
-        started->server = std::make_shared<ftp::Server>(listen_address, port, handler);
+        try {
+            started->server = std::make_shared<ftp::Server>(listen_address, port, handler);
+        } catch (const ftp::ListenError& e) {
+            throw StartFailure(listen_failure(e, port));
+        }
         port = started->server->port();
         started->server->set_limits({MAX_CONNECTIONS, MAX_CONNECTIONS_PER_ADDRESS});
         // From here on the server is held: a thread that cannot start leaves it unserved
@@ -121,8 +163,12 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
             }
         }).detach();
         return true;
+    } catch (const StartFailure& e) {
+        if (log) log(std::string(LOG_START_FAILED) + receiver_failure_text(e.failure, frontend));
+        return false;
     } catch (const std::exception& e) {
-        if (log) log(std::string(LOG_START_FAILED) + e.what());
+        if (log) log(std::string(LOG_START_FAILED) + receiver_failure_text({ReceiverFailureKind::other, "", "", e.what()},
+                                                                           frontend));
         return false;
     }
 }

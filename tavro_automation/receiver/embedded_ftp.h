@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "automation/automate.h"  // LogCallback
+#include "automation/frontend.h"
 
 // The scan receiver: the FTP server into whose receive folder the device stores its
 // scans. One anonymous user (any password) with the rights change directory, list and
@@ -22,7 +23,8 @@ public:
     using ArrivalCallback = std::function<void(const std::string& file_name, const std::filesystem::path& folder)>;
 
     // Each upload that ends also writes its line ("스캔 수신: ...", upload_log.h) to `log`.
-    explicit EmbeddedReceiver(LogCallback log, ArrivalCallback on_arrival = {});
+    // A failed start's line advises the settings of `frontend` (receiver_failure.h).
+    explicit EmbeddedReceiver(LogCallback log, ArrivalCallback on_arrival = {}, Frontend frontend = Frontend::window);
     ~EmbeddedReceiver();  // stops a running server; the serving thread is not waited for
 
     EmbeddedReceiver(const EmbeddedReceiver&) = delete;
@@ -31,8 +33,10 @@ public:
     // Parses the port text, makes the folder absolute and creates it, binds and listens,
     // and starts the serving thread. Logs "FTP 서버 시작: {announced_server}:{port}" and
     // "수신 폴더: {folder}" on success (then, from the serving thread, a line for each
-    // upload that an earlier run left unfinished, before the first connection is served), "FTP 서버 시작 실패: {why}" on failure (then
-    // returns false and holds no server). Call only when no server is held.
+    // upload that an earlier run left unfinished, before the first connection is served),
+    // "FTP 서버 시작 실패: {why}" on failure (then returns false and holds no server), why
+    // being the Korean text of receiver_failure.h. A folder that takes no new file fails
+    // the start too. Call only when no server is held.
     bool start(std::string_view port_text, std::string_view folder_text,
                std::string_view announced_server, std::string_view listen_address = "0.0.0.0");
 
@@ -57,5 +61,6 @@ private:
                   std::string_view announced_server, std::string_view listen_address);
     LogCallback log;
     ArrivalCallback on_arrival;
+    Frontend frontend;
     std::shared_ptr<Running> running;
 };

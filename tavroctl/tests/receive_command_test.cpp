@@ -2,6 +2,8 @@
 // Ctrl+C / SIGTERM, exit 1 with the failure line when the start fails.
 #include <gtest/gtest.h>
 
+#include <asio.hpp>
+
 #include <filesystem>
 #include <regex>
 #include <stdexcept>
@@ -40,6 +42,24 @@ TEST_F(ReceiveCommand, FailedStartPrintsItsLineAndExitsOne) {
         EXPECT_EQ(1, result.exit_code) << args[2];
         EXPECT_EQ(0u, result.output.rfind("FTP 서버 시작 실패: ", 0)) << result.output;
     }
+}
+
+// The port taken by another program: the text names it and the option to choose another.
+TEST_F(ReceiveCommand, PortTakenByAnotherProgramIsNamedWithTheOptionToChangeIt) {
+    asio::io_context io;
+    asio::ip::tcp::acceptor held(io, {asio::ip::make_address("127.0.0.1"), 0});
+    const std::string port = std::to_string(held.local_endpoint().port());
+    platform::ProcessOptions options;
+    options.time_limit = 20s;
+
+    auto result = platform::run_process(
+        TAVROCTL_PATH, {"receive", "--port", port, "--listen", "127.0.0.1", "--folder", platform::path_to_utf8(temp / "in")},
+        options);
+
+    EXPECT_EQ(1, result.exit_code) << result.output;
+    EXPECT_EQ(0u, result.output.rfind("FTP 서버 시작 실패: ", 0)) << result.output;
+    for (const std::string& part : {"포트 " + port + "번", std::string("--port 옵션에 다른 포트")})
+        EXPECT_NE(std::string::npos, result.output.find(part)) << result.output;
 }
 
 #ifndef _WIN32

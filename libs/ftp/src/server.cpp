@@ -234,7 +234,7 @@ Server::Server(std::string_view address, std::uint16_t port, std::shared_ptr<con
     std::string where = std::string(address) + ":" + std::to_string(port);
     std::error_code ec;
     auto ip = asio::ip::make_address(std::string(address), ec);
-    if (ec) throw std::runtime_error("cannot listen on " + where + ": not an IP address");
+    if (ec) throw ListenError("cannot listen on " + where + ": not an IP address", ListenFailure::not_an_address);
     tcp::endpoint endpoint(ip, port);
     try {
         state->acceptor.open(endpoint.protocol());
@@ -242,7 +242,10 @@ Server::Server(std::string_view address, std::uint16_t port, std::shared_ptr<con
         state->acceptor.bind(endpoint);
         state->acceptor.listen(asio::socket_base::max_listen_connections);
     } catch (const std::system_error& e) {
-        throw std::runtime_error("cannot listen on " + where + ": " + error_text(e.code()));
+        const ListenFailure failure = e.code() == asio::error::address_in_use ? ListenFailure::port_in_use
+                                      : e.code() == asio::error::access_denied ? ListenFailure::access_denied
+                                                                               : ListenFailure::other;
+        throw ListenError("cannot listen on " + where + ": " + error_text(e.code()), failure);
     }
     state->bound_port = state->acceptor.local_endpoint().port();
     state->accept_next();

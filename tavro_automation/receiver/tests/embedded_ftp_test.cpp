@@ -93,15 +93,24 @@ TEST_F(Receiver, FailedStartsLogOneLineAndHoldNoServer) {
     asio::io_context io;
     asio::ip::tcp::acceptor taken(io, {asio::ip::make_address("127.0.0.1"), 0});
     const std::string taken_port = std::to_string(taken.local_endpoint().port());
-    struct Case { std::string port, folder; };
-    const Case cases[] = {
-        {"abc", folder_text()}, {"", folder_text()}, {"0", folder_text()}, {"65536", folder_text()},
-        {"21a", folder_text()}, {"-21", folder_text()}, {"+21", folder_text()}, {"2 1", folder_text()},
-        {"0x15", folder_text()}, {"99999999999999999999", folder_text()},
-        {"2121", platform::path_to_utf8(file_in_the_way)},
-        {"2121", platform::path_to_utf8(file_in_the_way / "below")},
-        {taken_port, folder_text()},
+    // says: what the Korean text names (the port, the folder) and where to change it.
+    struct Case { std::string port, folder; std::vector<std::string> says; };
+    const std::string folder = folder_text();
+    const std::string in_the_way = platform::path_to_utf8(file_in_the_way);
+    const std::vector<std::string> bad_port = {"FTP 포트 번호가 올바르지 않습니다", "'FTP 포트' 칸"};
+    std::vector<Case> cases = {
+        {"abc", folder, bad_port}, {"", folder, bad_port}, {"0", folder, bad_port}, {"65536", folder, bad_port},
+        {"21a", folder, bad_port}, {"-21", folder, bad_port}, {"+21", folder, bad_port}, {"2 1", folder, bad_port},
+        {"0x15", folder, bad_port}, {"99999999999999999999", folder, bad_port},
+        {"2121", in_the_way, {"수신 폴더를 만들 수 없습니다: " + in_the_way, "'찾기'"}},
+        {"2121", in_the_way + "/below", {"수신 폴더를 만들 수 없습니다", "'찾기'"}},
+        // Held by another program, or refused to us as Windows refuses a port held exclusively.
+        {taken_port, folder, {"포트 " + taken_port + "번", "'FTP 포트' 칸에 다른 포트"}},
     };
+#ifndef _WIN32
+    // A folder that exists and takes no file, whoever we are.
+    cases.push_back({"2121", "/proc", {"수신 폴더에 파일을 쓸 수 없습니다: /proc", "'찾기'"}});
+#endif
     for (const auto& c : cases) {
         EmbeddedReceiver failing(log.callback());
         std::size_t before = log.lines().size();
@@ -111,7 +120,7 @@ TEST_F(Receiver, FailedStartsLogOneLineAndHoldNoServer) {
         auto lines = log.lines();
         ASSERT_EQ(before + 1, lines.size()) << c.port;
         EXPECT_EQ(0u, lines.back().rfind("FTP 서버 시작 실패: ", 0)) << lines.back();
-        EXPECT_GT(lines.back().size(), std::string("FTP 서버 시작 실패: ").size()) << "a reason follows";
+        for (const auto& part : c.says) EXPECT_NE(std::string::npos, lines.back().find(part)) << lines.back();
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "ftp/control_handler.h"
@@ -17,10 +19,27 @@ struct ConnectionLimits {
     std::size_t per_address = 0;  // at a time from one IP address; 0: no limit
 };
 
+// Why a server could not listen, for callers that tell their users what to do about it.
+enum class ListenFailure {
+    not_an_address,  // the listening address is not an IP address
+    port_in_use,     // another socket holds the port
+    access_denied,   // the system refuses the port (privileged, reserved, or held exclusively)
+    other,
+};
+
+class ListenError : public std::runtime_error {
+public:
+    ListenError(const std::string& what, ListenFailure failure) : std::runtime_error(what), failure_(failure) {}
+    ListenFailure failure() const { return failure_; }
+
+private:
+    ListenFailure failure_;
+};
+
 class Server {
 public:
-    // Binds and listens at once. Throws std::runtime_error naming the address, the port
-    // and the reason when the address is not valid or the port cannot be had.
+    // Binds and listens at once. Throws ListenError naming the address, the port and the
+    // reason when the address is not valid or the port cannot be had.
     Server(std::string_view address, std::uint16_t port, std::shared_ptr<const ControlHandler> handler);
     ~Server();  // closes whatever is still open
 
