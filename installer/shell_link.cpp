@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "platform/com_pointer.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "windows_error.h"
@@ -14,22 +15,7 @@
 namespace installer {
 namespace {
 
-// One owner per COM pointer: released on every path.
-template <typename Interface>
-class ComPointer {
-public:
-    ComPointer() = default;
-    ComPointer(const ComPointer&) = delete;
-    ComPointer& operator=(const ComPointer&) = delete;
-    ~ComPointer() {
-        if (pointer) pointer->Release();
-    }
-    Interface* operator->() const { return pointer; }
-    void** out() { return reinterpret_cast<void**>(&pointer); }
-
-private:
-    Interface* pointer = nullptr;
-};
+using platform::ComPointer;
 
 // COM for this thread while it lives, when this call was the one to start it.
 class ComApartment {
@@ -61,7 +47,7 @@ void save_shell_link(const std::filesystem::path& path, const std::filesystem::p
     ComApartment com;
     if (!com.usable()) fail(path, com.code());
     ComPointer<IShellLinkW> link;
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.out());
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(link.out()));
     if (FAILED(result)) fail(path, result);
     const std::wstring wide_arguments = platform::to_wide(arguments);
     if (FAILED(result = link->SetPath(target.c_str())) || FAILED(result = link->SetArguments(wide_arguments.c_str())) ||
@@ -69,7 +55,7 @@ void save_shell_link(const std::filesystem::path& path, const std::filesystem::p
         FAILED(result = link->SetIconLocation(icon.c_str(), 0)))
         fail(path, result);
     ComPointer<IPersistFile> file;
-    if (FAILED(result = link->QueryInterface(IID_IPersistFile, file.out()))) fail(path, result);
+    if (FAILED(result = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.out())))) fail(path, result);
     if (FAILED(result = file->Save(path.c_str(), TRUE))) fail(path, result);
 }
 

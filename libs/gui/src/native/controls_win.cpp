@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/text.h"
@@ -267,42 +268,32 @@ private:
     HBRUSH brush = nullptr;
 };
 
+template <class Interface, class Concrete, class... Arguments>
+Made<Interface> made(Host& host, const Cell& cell, Arguments&&... arguments) {
+    auto node = std::make_unique<Concrete>(host, cell, std::forward<Arguments>(arguments)...);
+    Interface& widget = *node;
+    return {std::move(node), widget};
+}
+
 }  // namespace
 
 Made<Label> make_label(Host& host, const Cell& cell, std::string_view text) {
-    auto made = std::make_unique<Win32Label>(host, cell, text);
-    Label& widget = *made;
-    return {std::move(made), widget};
+    return made<Label, Win32Label>(host, cell, text);
 }
-
 Made<Field> make_field(Host& host, const Cell& cell, FieldKind kind, std::string_view name) {
-    auto made = std::make_unique<Win32Field>(host, cell, kind, name);
-    Field& widget = *made;
-    return {std::move(made), widget};
+    return made<Field, Win32Field>(host, cell, kind, name);
 }
-
 Made<ComboBox> make_combo_box(Host& host, const Cell& cell, std::string_view name) {
-    auto made = std::make_unique<Win32Combo>(host, cell, name);
-    ComboBox& widget = *made;
-    return {std::move(made), widget};
+    return made<ComboBox, Win32Combo>(host, cell, name);
 }
-
 Made<CheckBox> make_check_box(Host& host, const Cell& cell, std::string_view text) {
-    auto made = std::make_unique<Win32Check>(host, cell, text);
-    CheckBox& widget = *made;
-    return {std::move(made), widget};
+    return made<CheckBox, Win32Check>(host, cell, text);
 }
-
 Made<Button> make_button(Host& host, const Cell& cell, std::string_view text) {
-    auto made = std::make_unique<Win32Button>(host, cell, text);
-    Button& widget = *made;
-    return {std::move(made), widget};
+    return made<Button, Win32Button>(host, cell, text);
 }
-
 Made<TextBox> make_text_box(Host& host, const Cell& cell, int lines, std::string_view name) {
-    auto made = std::make_unique<Win32TextBox>(host, cell, lines, name);
-    TextBox& widget = *made;
-    return {std::move(made), widget};
+    return made<TextBox, Win32TextBox>(host, cell, lines, name);
 }
 
 }  // namespace gui::win32

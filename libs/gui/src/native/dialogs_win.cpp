@@ -11,30 +11,12 @@
 #include <system_error>
 
 #include "gui/message_box.h"
+#include "platform/com_pointer.h"
 #include "platform/text.h"
 
 namespace gui::win32 {
-namespace {
 
-// One owner per COM pointer: released when it goes out of scope.
-template <class T>
-class ComPointer {
-public:
-    ComPointer() = default;
-    ComPointer(const ComPointer&) = delete;
-    ComPointer& operator=(const ComPointer&) = delete;
-    ~ComPointer() {
-        if (pointer) pointer->Release();
-    }
-    T** out() { return &pointer; }
-    T* operator->() const { return pointer; }
-    explicit operator bool() const { return pointer != nullptr; }
-
-private:
-    T* pointer = nullptr;
-};
-
-}  // namespace
+using platform::ComPointer;
 
 void show_message_box(HWND owner, MessageKind kind, std::string_view title, std::string_view text) {
     switch (kind) {
