@@ -152,14 +152,16 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         // The thread owns the server with us, so a stop never frees what it still uses.
         // Uploads that an earlier run never finished are given back on it, before the loop
         // takes the first connection, so that a large receive tree holds up no window.
-        std::thread([server = started->server, log = log, folder] {
+        std::thread([server = started->server, log = log, folder, frontend = frontend] {
             try {
                 ftp::recover_abandoned_uploads(folder, [&log](const std::string& path) {
                     if (log) log(abandoned_upload_log_line(path));
                 });
                 server->serve(POLL_TIME);
             } catch (const std::exception& e) {
-                if (log) log(std::string(LOG_SERVE_FAILED) + e.what());
+                if (log)
+                    log(std::string(LOG_SERVE_FAILED) +
+                        receiver_failure_text({ReceiverFailureKind::serving_stopped, "", "", e.what()}, frontend));
             }
         }).detach();
         return true;

@@ -12,6 +12,7 @@ enum class ReceiverFailureKind {
     folder_unusable,    // the receive folder cannot be made
     folder_unwritable,  // the receive folder takes no new file
     other,
+    serving_stopped,    // the running server's loop failed (after "FTP 서버 오류: ")
 };
 
 struct ReceiverFailure {

@@ -19,6 +19,7 @@ constexpr char MISSING_INPUT_TEXT[] = "접속 주소, 로그인 ID, 주소록 �
 constexpr char BAD_PORT_TEXT[] = "FTP 포트에는 1부터 65535 사이의 숫자를 입력하세요.";
 constexpr char CONFIRM_TITLE[] = "실행 확인";
 constexpr char SAVE_FAILED[] = "설정 저장 실패: ";
+constexpr char SAVE_FAILED_ADVICE[] = "설정 파일을 저장하지 못했습니다. 디스크 공간과 설정 폴더의 쓰기 권한을 확인하세요.";
 // Failure reports kept beside the settings: enough for a support case, never a pile.
 constexpr std::size_t REPORTS_KEPT = 10;
 
@@ -61,7 +62,7 @@ void App::start(bool confirmed) {
     try {
         save_settings(settings);
     } catch (const std::exception& e) {
-        write_log(std::string(SAVE_FAILED) + e.what());
+        write_log(std::string(SAVE_FAILED) + SAVE_FAILED_ADVICE + " (" + e.what() + ")");
         return;
     }
 
@@ -155,7 +156,7 @@ void App::remember_successful_run(const RunValues& values) {
     try {
         save_settings(settings);
     } catch (const std::exception& e) {
-        write_log(std::string(SAVE_FAILED) + e.what());
+        write_log(std::string(SAVE_FAILED) + SAVE_FAILED_ADVICE + " (" + e.what() + ")");
     }
 }
 

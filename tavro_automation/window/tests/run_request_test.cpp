@@ -262,7 +262,8 @@ TEST_F(RunRequestTest, SettingsThatCannotBeWrittenStopThePressWithOneLogLine) {
     EXPECT_EQ("스캔", a.settings["last_entry_name"]) << "the map keeps the new values";
     auto lines = pumped_log_lines();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(0u, lines.back().rfind("설정 저장 실패: ", 0)) << lines.back();
+    EXPECT_EQ(0u, lines.back().rfind("설정 저장 실패: 설정 파일을 저장하지 못했습니다. ", 0)) << "what to do comes first: "
+                                                                                       << lines.back();
     EXPECT_NE(std::string::npos, lines.back().find("blocked")) << "the error names the file: " << lines.back();
 }
 
