@@ -9,7 +9,10 @@
 //   TAVRO_TEST_PORTS_FILE       after the start, the file gets the ports in use, as
 //                               "ftp {port}" and "activation {port}" lines (0: none)
 //   TAVRO_TEST_VISIT=hang       a run's device visit never ends (to quit during a run)
+//   TAVRO_TEST_PRINTERS         the printer list, as "Name|IP" items separated by ";"
+//                               (none when unset)
 // No printer query runs, and the local address is probed towards 127.0.0.1.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <exception>
@@ -38,6 +41,21 @@ std::optional<std::uint16_t> port_from_environment(const char* name) {
     return static_cast<std::uint16_t>(port);
 }
 
+// "Name|IP;Name|IP"; an item without "|" is left out.
+std::vector<PrinterInfo> printers_from_environment() {
+    std::vector<PrinterInfo> printers;
+    const std::string list = platform::environment_variable("TAVRO_TEST_PRINTERS").value_or("");
+    std::string_view rest = list;
+    while (!rest.empty()) {
+        std::string_view item = rest.substr(0, rest.find(';'));
+        rest.remove_prefix(std::min(rest.size(), item.size() + 1));
+        std::size_t bar = item.find('|');
+        if (bar != std::string_view::npos)
+            printers.push_back({std::string(item.substr(0, bar)), std::string(item.substr(bar + 1))});
+    }
+    return printers;
+}
+
 // Written whole under another name first, so a reader never sees half of it.
 void write_ports_file(const std::string& path, const App& app) {
     std::string ports = "ftp " + std::to_string(app.ftp_server ? app.ftp_server->port() : 0) + "\nactivation " +
@@ -63,7 +81,7 @@ int tavro_main(const std::vector<std::string>& arguments) {
     if (signal_running_instance(channel)) return 0;
     options.startup_port = platform::environment_variable("TAVRO_TEST_FTP_PORT").value_or("2121");
     options.system_picks_startup_port = options.startup_port == "0";
-    options.printer_query = [] { return std::vector<PrinterInfo>{}; };
+    options.printer_query = [] { return printers_from_environment(); };
     options.device_host = "127.0.0.1";
     if (platform::environment_variable("TAVRO_TEST_VISIT") == "hang") {
         options.visit = [](const RunValues&, const LogCallback& log) {
