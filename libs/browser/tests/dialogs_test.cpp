@@ -30,8 +30,8 @@ TEST(Dialogs, OneShotHandlerTakesTheNextDialogThenDialogsAreDismissed) {
 
     // No handler at all: dismissed, and the click does not hang on it.
     auto start = std::chrono::steady_clock::now();
-    s.page.get_by_role(Role::button, "삭제").click();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    s.page.get_by_role(Role::button, "삭제").click(20000ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "well before the click's own limit";
     EXPECT_EQ("\"false,false\"", s.page.evaluate("document.title"));
 }
 

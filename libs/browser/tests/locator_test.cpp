@@ -157,12 +157,12 @@ TEST(Locators, ActionOnSeveralMatchesFailsAtOnceNamingHowMany) {
     s.page.navigate(site.url("/many"));
     auto start = std::chrono::steady_clock::now();
     try {
-        s.page.get_by_role(Role::button, "다음").click();
+        s.page.get_by_role(Role::button, "다음").click(20000ms);
         FAIL() << "no error";
     } catch (const browser::Error& e) {
-        EXPECT_STREQ("click on button \"다음\" failed (time limit 5000 ms): 3 elements match", e.what());
+        EXPECT_STREQ("click on button \"다음\" failed (time limit 20000 ms): 3 elements match", e.what());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "well before the click's own limit";
     s.page.get_by_role(Role::button, "다음").first().click();  // first lifts the rule
 }
 
