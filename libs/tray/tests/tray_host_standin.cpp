@@ -21,7 +21,7 @@ constexpr const char* WATCHER_XML = R"(<node>
 
 }  // namespace
 
-StandInWatcher::StandInWatcher() {
+StandInWatcher::StandInWatcher(bool takes_items) : takes_items(takes_items) {
     thread = std::thread([this] { serve(); });
     std::unique_lock hold(lock);
     changed.wait_for(hold, 5s, [this] { return state != State::Starting; });
@@ -43,6 +43,11 @@ bool StandInWatcher::running() {
 std::vector<RegisteredItem> StandInWatcher::items() {
     std::lock_guard hold(lock);
     return registered;
+}
+
+std::size_t StandInWatcher::refused() {
+    std::lock_guard hold(lock);
+    return refusals;
 }
 
 void StandInWatcher::serve() {
@@ -105,6 +110,15 @@ void StandInWatcher::on_call(GDBusConnection* bus, const gchar* sender, const gc
                              const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                              gpointer self) {
     auto* watcher = static_cast<StandInWatcher*>(self);
+    if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0 && !watcher->takes_items) {
+        {
+            std::lock_guard hold(watcher->lock);
+            ++watcher->refusals;
+        }
+        // Never answered: the item waits for a host that never shows it, as one stuck at
+        // logon does. The invocation is dropped with the stand-in.
+        return;
+    }
     if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
         const gchar* service = nullptr;
         g_variant_get(parameters, "(&s)", &service);

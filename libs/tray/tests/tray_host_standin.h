@@ -24,13 +24,16 @@ struct RegisteredItem {
 // while the thread that made it is busy (for instance running GTK's main loop).
 class StandInWatcher {
 public:
-    StandInWatcher();
+    // takes_items false: a host that takes no registration (it never answers one), so
+    // no icon ever shows; refused() counts them.
+    explicit StandInWatcher(bool takes_items = true);
     ~StandInWatcher();
     StandInWatcher(const StandInWatcher&) = delete;
     StandInWatcher& operator=(const StandInWatcher&) = delete;
 
     bool running();
     std::vector<RegisteredItem> items();
+    std::size_t refused();
 
 private:
     enum class State { Starting, Owned, Failed };
@@ -47,6 +50,8 @@ private:
     std::condition_variable changed;
     State state = State::Starting;
     std::vector<RegisteredItem> registered;
+    const bool takes_items;
+    std::size_t refusals = 0;
 };
 
 // A D-Bus call whose reply is awaited by turning the calling thread's default main

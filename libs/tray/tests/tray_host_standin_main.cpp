@@ -5,6 +5,7 @@
 //   menu           "menu <label>|<label>|..." (plain items only; "menu-error <why>" else)
 //   click <label>  clicks that menu entry: "clicked <label>" or "click-error <why>"
 //   status         "status <Active|Passive|...>", or "status gone" once the icon left the bus
+// With --refuse it takes no registration (never answers one) and prints "refused" for each.
 #include <chrono>
 #include <iostream>
 #include <string>
@@ -30,19 +31,23 @@ std::string menu_path_of(const RegisteredItem& item, std::string* status = nullp
 
 }  // namespace
 
-int main() {
-    StandInWatcher watcher;
+int main(int argc, char** argv) {
+    const bool refuse = argc > 1 && std::string(argv[1]) == "--refuse";
+    StandInWatcher watcher(!refuse);
     if (!watcher.running()) {
         std::cout << "failed: cannot own org.kde.StatusNotifierWatcher" << std::endl;
         return 1;
     }
     std::cout << "ready" << std::endl;
     std::size_t announced = 0;
-    std::thread([&watcher, &announced] {
+    std::size_t refusals_told = 0;
+    std::thread([&watcher, &announced, &refusals_told] {
         for (;;) {
             auto items = watcher.items();
             for (; announced < items.size(); ++announced)
                 std::cout << "item " << items[announced].bus_name << " " << items[announced].object_path << std::endl;
+            for (std::size_t refused = watcher.refused(); refusals_told < refused; ++refusals_told)
+                std::cout << "refused" << std::endl;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }).detach();

@@ -347,6 +347,22 @@ class TavroProcesses(unittest.TestCase):
         tray.check_gone()
         self.start_first("--startup")  # and the next start is a first instance again
 
+    def test_close_button_quits_when_the_tray_host_never_takes_the_icon(self):
+        # A hidden window could not come back: the close button quits, as "종료" would.
+        if ARGS.wine:
+            self.skipTest("the Windows notification area takes every icon")
+        if not ARGS.tray_host:
+            self.skipTest("no stand-in tray host given")
+        self.require_window_manager()
+        host = StandInTrayHost(self, self.env, refuse=True)
+        first = self.start_first()
+        self.assert_shown("the start")
+        self.assertEqual("refused", host.answer(), "the program never asked the host to take its icon")
+        self.desktop.xdotool("windowactivate", "--sync", self.window())
+        self.desktop.xdotool("key", "alt+F4")
+        self.assertEqual(0, first.wait(10), "the close request ends the program with status 0")
+        self.assertTrue(port_is_free(self.activation_port))
+
     def test_quit_during_a_run_ends_at_once_with_status_0(self):
         # The run is started as a user would: on Linux through the accessibility interface,
         # under Wine (which has none) with the keyboard, seen there in the log box.
@@ -412,10 +428,10 @@ class TavroProcesses(unittest.TestCase):
 class StandInTrayHost:
     """The Linux tray host: a stand-in StatusNotifierWatcher on the test's bus."""
 
-    def __init__(self, test, env):
+    def __init__(self, test, env, refuse=False):
         self.test = test
-        self.process = subprocess.Popen([ARGS.tray_host], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True)
+        self.process = subprocess.Popen([ARGS.tray_host, *(["--refuse"] if refuse else [])], env=env,
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         test.helpers.append(self.process)
         # Its answers are read by a thread of their own, so that a host that never answers
         # fails the test within ANSWER_LIMIT instead of holding it until ctest's timeout.
