@@ -14,6 +14,13 @@ namespace {
 constexpr const char* ADDRESS_CHANGED = "이 PC의 주소가 바뀌었습니다: ";
 constexpr const char* REPAIR_NOTICE_TITLE = "이 PC의 주소가 바뀌었습니다";
 
+// "10.0.0.5" of "http://10.0.0.5:8080/..."; the text itself when it has no scheme.
+std::string host_of(const std::string& url) {
+    std::string rest = url;
+    if (auto scheme = rest.find("://"); scheme != std::string::npos) rest.erase(0, scheme + 3);
+    return rest.substr(0, rest.find_first_of(":/"));
+}
+
 }  // namespace
 
 std::string App::local_address_towards(const std::string& host) const {
@@ -34,9 +41,16 @@ void App::note_address_change() {
         write_log(ADDRESS_CHANGED + stored + " → " + now + ". 복합기 주소록 항목을 '수정'으로 고치세요.");
         return;
     }
-    address_repair = AddressRepair{device, entry, now};
-    write_log(ADDRESS_CHANGED + stored + " → " + now + ". 복합기 주소록 항목 '" + entry +
-              "'을(를) 고치려면 알림 \"" + REPAIR_NOTICE_TITLE + "\"을 누르거나 '수정'으로 고치세요.");
+    // On a PC with several networks the device may be reached through another one.
+    std::string towards_device = now;
+    const std::string host = host_of(device);
+    if (is_ipv4_address(host)) {
+        std::string routed = local_address_towards(host);
+        if (!routed.empty()) towards_device = routed;
+    }
+    address_repair = AddressRepair{device, entry, towards_device};
+    write_log(ADDRESS_CHANGED + stored + " → " + towards_device + ". 복합기 주소록 항목 '" + entry +
+              "'을(를) 고치려면 알림 \"" + REPAIR_NOTICE_TITLE + "\"를 누르거나 '수정'으로 고치세요.");
 }
 
 void App::offer_address_repair() {

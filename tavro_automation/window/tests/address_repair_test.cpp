@@ -39,11 +39,12 @@ TEST_F(AddressRepairTest, TheNoticeFillsTheFormForAModifyOfTheRememberedEntryAnd
         std::string device_url;
         bool yes;
         int printer;  // chosen in the drop-down after the click; -1: none
+        std::string new_address;  // this PC's address on the route to the device
     };
     const Case cases[] = {
-        {"a listed printer, answered no", "http://127.0.0.3", false, 1},
-        {"a listed printer, answered yes", "http://127.0.0.3", true, 1},
-        {"a device no longer listed, answered yes", "http://127.0.0.9:8080", true, -1},
+        {"a listed printer, answered no", "http://127.0.0.3", false, 1, "127.0.0.1"},
+        {"a listed printer on another network, answered yes", "http://127.0.0.3", true, 1, "127.0.0.30"},
+        {"a device no longer listed, answered yes", "http://127.0.0.9:8080", true, -1, "127.0.0.1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -53,9 +54,11 @@ TEST_F(AddressRepairTest, TheNoticeFillsTheFormForAModifyOfTheRememberedEntryAnd
                         {"last_device_url", c.device_url},
                         {"last_device_entry_name", ENTRY}});
         const std::string stored = settings_file_content();
+        routes.erase("127.0.0.3");
+        if (c.new_address != "127.0.0.1") routes["127.0.0.3"] = c.new_address;
         start(PRINTERS, {"--startup"});
-        const std::string changed_line = "이 PC의 주소가 바뀌었습니다: 10.0.0.7 → 127.0.0.1. 복합기 주소록 항목 '" + ENTRY +
-                                         "'을(를) 고치려면 알림 \"이 PC의 주소가 바뀌었습니다\"을 누르거나 '수정'으로 고치세요.";
+        const std::string changed_line = "이 PC의 주소가 바뀌었습니다: 10.0.0.7 → " + c.new_address + ". 복합기 주소록 항목 '" + ENTRY +
+                                         "'을(를) 고치려면 알림 \"이 PC의 주소가 바뀌었습니다\"를 누르거나 '수정'으로 고치세요.";
         EXPECT_EQ(changed_line, pumped_log_lines().back());
         ASSERT_TRUE(pump_until([&] { return app->tray_icon && !tray().notices().empty(); }, 5s));
         ASSERT_EQ(1u, tray().notices().size());
@@ -73,7 +76,7 @@ TEST_F(AddressRepairTest, TheNoticeFillsTheFormForAModifyOfTheRememberedEntryAnd
         EXPECT_EQ(std::string("'").append(ENTRY).append("' 주소록을 수정하시겠습니까?"), window().dialogs[0].text);
         EXPECT_EQ(c.printer, app->printer_combo->selected_index());
         EXPECT_EQ(ENTRY, field("주소록 이름").text());
-        EXPECT_EQ("127.0.0.1", field("FTP 서버").text()) << "the new address";
+        EXPECT_EQ(c.new_address, field("FTP 서버").text()) << "the new address";
         EXPECT_EQ(c.device_url, app->vars.get("url"));
 
         if (c.yes) {
@@ -83,9 +86,9 @@ TEST_F(AddressRepairTest, TheNoticeFillsTheFormForAModifyOfTheRememberedEntryAnd
             EXPECT_EQ("수정", r.operation);
             EXPECT_EQ(c.device_url, r.url);
             EXPECT_EQ(ENTRY, r.entry_name);
-            EXPECT_EQ("127.0.0.1", r.ftp_server);
+            EXPECT_EQ(c.new_address, r.ftp_server);
             EXPECT_EQ(port_text, r.ftp_port);
-            EXPECT_EQ("127.0.0.1", load_settings().value("last_ftp_server", ""));
+            EXPECT_EQ(c.new_address, load_settings().value("last_ftp_server", ""));
         } else {
             toolkit().run_for(200ms);
             EXPECT_TRUE(taken().empty());
