@@ -1,6 +1,7 @@
 // tavroctl visit --devices FILE: one ordinary visit per row of the device list, in
 // order, one device at a time. Each line of a row's visit is prefixed "[k/N] {url} ";
 // a row that fails or cannot be read does not stop the others; the last line sums up.
+// With --report-folder each failing row leaves its report in a folder of its own.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -28,10 +29,14 @@ std::string summary(int succeeded, const std::vector<int>& failed_lines) {
     return text + ")";
 }
 
-// The row's columns over the options; an empty cell keeps the option's value.
+// The row's columns over the options; an empty cell keeps the option's value. A failing
+// row's report goes into a folder named by its line ("3행"), so each row's are apart.
 VisitArguments row_arguments(const VisitArguments& options, const DeviceRow& row) {
     VisitArguments arguments = options;
     arguments.devices.clear();
+    if (!options.report_folder.empty())
+        arguments.report_folder = platform::path_to_utf8(platform::utf8_to_path(options.report_folder) /
+                                                         platform::utf8_to_path(std::to_string(row.line) + "행"));
     arguments.url = row.value("url");
     arguments.entry_name = row.value("entry_name");
     if (!row.value("ftp_server").empty()) arguments.ftp_server = row.value("ftp_server");

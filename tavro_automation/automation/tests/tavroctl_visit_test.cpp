@@ -110,7 +110,7 @@ TEST_F(TavroctlVisit, FailedVisitPrintsOneErrorLineAndExitsOne) {
 
 // One list, three rows: two simulated devices and a port where nobody listens. Each
 // row is a visit of its own with its lines prefixed; the failing row does not stop the
-// third; the summary names it by its line.
+// third; the summary names it by its line, and its report lies in a folder of its own.
 TEST_F(TavroctlVisit, DeviceListVisitsEveryRowInUtf8WithAMarkAndInCp949) {
     struct Case {
         const char* what;
@@ -135,8 +135,10 @@ TEST_F(TavroctlVisit, DeviceListVisitsEveryRowInUtf8WithAMarkAndInCp949) {
                                               << "\"" << closed_url << "\"," << c.missing_name << ",\r\n"
                                               << second.url() << "," << c.second_name << ",\r\n";
 
+        const auto reports = temporary.path() / "reports";
         const auto result = tavroctl({"visit", "--operation", "추가", "--devices", list.string(), "--ftp-server",
-                                      "127.0.0.1", "--ftp-port", "2121", "--browser", TEST_BROWSER, "--headless"});
+                                      "127.0.0.1", "--ftp-port", "2121", "--browser", TEST_BROWSER, "--headless",
+                                      "--report-folder", reports.string()});
 
         ASSERT_TRUE(result.started) << result.failure;
         EXPECT_EQ(result.exit_code, 1) << result.output << result.error_output;
@@ -152,8 +154,15 @@ TEST_F(TavroctlVisit, DeviceListVisitsEveryRowInUtf8WithAMarkAndInCp949) {
         }
         EXPECT_EQ(first_lines, success_lines("추가", "스캔-홍길동")) << result.output;
         EXPECT_EQ(second_lines, success_lines("추가", "스캔-이영희")) << result.output;
-        EXPECT_EQ(lines.size(), first_lines.size() + second_lines.size() + 2) << result.output;
+        // The failing row: its error, then the line naming its report, inside the row's folder.
+        ASSERT_EQ(lines.size(), first_lines.size() + second_lines.size() + 3) << result.output;
         EXPECT_EQ(0u, lines[first_lines.size()].rfind("[2/3] " + closed_url + " 오류: ", 0)) << result.output;
+        std::vector<std::string> report_folders;
+        for (const auto& entry : std::filesystem::directory_iterator(reports))
+            report_folders.push_back(entry.path().filename().string());
+        EXPECT_EQ(report_folders, std::vector<std::string>{"3행"}) << "only the failing row leaves a report";
+        EXPECT_EQ(0u, lines[first_lines.size() + 1].rfind("[2/3] " + closed_url + " 진단 자료: " + (reports / "3행").string(), 0))
+            << result.output;
         EXPECT_EQ("2122", first.entry("스캔-홍길동")["port"]) << "the row's own port";
         EXPECT_EQ("2121", second.entry("스캔-이영희")["port"]) << "an empty cell keeps the option's port";
         EXPECT_EQ(FTP_PASSWORD, second.entry("스캔-이영희")["password"]);
