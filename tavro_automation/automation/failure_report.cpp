@@ -3,6 +3,7 @@
 #include "automation/failure_report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <mutex>

@@ -1,6 +1,7 @@
 // The report's files: what goes into each, and that no secret does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
