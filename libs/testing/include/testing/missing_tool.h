@@ -18,11 +18,11 @@ inline bool tools_required() {
 
 }  // namespace testing_support
 
-#define MISSING_TOOL(why)                                                        \
-    do {                                                                         \
-        if (::testing_support::tools_required()) {                               \
+#define MISSING_TOOL(why)                                                              \
+    do {                                                                               \
+        if (::testing_support::tools_required()) {                                     \
             FAIL() << (why) << " (TAVRO_TEST_TOOLS_REQUIRED: the tool must be here)"; \
-        } else {                                                                 \
-            GTEST_SKIP() << (why);                                               \
-        }                                                                        \
+        } else {                                                                       \
+            GTEST_SKIP() << (why);                                                     \
+        }                                                                              \
     } while (false)
