@@ -6,7 +6,6 @@
 #include "desktop_notice.h"
 
 #include <gtk/gtk.h>
-#include <gdk/gdkx.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 #include <atomic>
@@ -31,13 +30,6 @@ constexpr unsigned REGISTRATION_CHECK_MS = 500;
 constexpr int CHECKS_BEFORE_REMAKE = 6;
 constexpr int MOST_REMAKES = 3;
 
-GDBusConnection* session_bus() {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    g_clear_error(&error);
-    return bus;
-}
-
 // The bus's answer to NameHasOwner (taken); false without an answer.
 bool name_owned(GVariant* reply) {
     if (!reply) return false;
@@ -45,36 +37,6 @@ bool name_owned(GVariant* reply) {
     g_variant_get(reply, "(b)", &has_owner);
     g_variant_unref(reply);
     return has_owner;
-}
-
-// A StatusNotifier host (the watcher on the session bus) shows AppIndicators.
-bool status_notifier_host_on(GDBusConnection* bus) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-        BUS_CALL_LIMIT_MS, nullptr, &error);
-    g_clear_error(&error);
-    return name_owned(reply);
-}
-
-bool status_notifier_host_exists() {
-    GDBusConnection* bus = session_bus();
-    if (!bus) return false;
-    bool owned = status_notifier_host_on(bus);
-    g_object_unref(bus);
-    return owned;
-}
-
-// An XEmbed system tray, where AppIndicator falls back to a plain status icon.
-bool xembed_tray_exists() {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
-    Display* x_display = GDK_DISPLAY_XDISPLAY(display);
-    int screen = XDefaultScreen(x_display);
-    std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-    Atom atom = XInternAtom(x_display, selection.c_str(), False);
-    return XGetSelectionOwner(x_display, atom) != None;
 }
 
 // The image as a PNG file in a private folder, since an AppIndicator names its icon by
@@ -169,11 +131,11 @@ public:
         }
         gtk_widget_show_all(menu);
 
-        // Held for the icon's life, so the indicator (and any remade one) finds the bus
-        // ready rather than waiting for a new connection.
-        bus = session_bus();
-        make_indicator();
-        if (bus) registration_check = g_timeout_add(REGISTRATION_CHECK_MS, &GtkTrayIcon::check_registration, this);
+        // The bus is held for the icon's life, so the indicator (and any remade one)
+        // finds it ready rather than waiting for a new connection. Connecting may take
+        // long (at logon, or where the bus is started on demand), so the GUI thread goes
+        // on and the indicator is made when the answer comes to on_bus.
+        g_bus_get(G_BUS_TYPE_SESSION, stopping, &GtkTrayIcon::on_bus, new Question{this, ref_stopping()});
     }
 
     ~GtkTrayIcon() override {
@@ -217,6 +179,37 @@ private:
         bool now = !ending && indicator && (indicator_registered() || embedded(status_icon));
         if (usable_now.exchange(now) == now || ending || !options.on_usable_change) return;
         options.post([change = options.on_usable_change, now] { change(now); });
+    }
+
+    // Who asked the bus, and whether it has been removed since (then it may be gone).
+    struct Question {
+        GtkTrayIcon* icon;
+        GCancellable* stopping;
+    };
+
+    GCancellable* ref_stopping() { return G_CANCELLABLE(g_object_ref(stopping)); }
+
+    // The answer's icon, or null when the icon has been removed since it asked.
+    static GtkTrayIcon* still_asking(std::unique_ptr<Question> question) {
+        bool removed = g_cancellable_is_cancelled(question->stopping);
+        g_object_unref(question->stopping);
+        return removed ? nullptr : question->icon;
+    }
+
+    // GUI thread. Without a session bus the indicator still shows its plain status icon
+    // in an XEmbed tray; a StatusNotifier host that comes later finds it on the bus.
+    static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
+        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+        GtkTrayIcon* icon = still_asking(std::unique_ptr<Question>(static_cast<Question*>(data)));
+        if (!icon) {
+            if (bus) g_object_unref(bus);
+            return;
+        }
+        std::lock_guard hold(icon->lock);
+        icon->bus = bus;
+        icon->make_indicator();
+        if (bus)
+            icon->registration_check = g_timeout_add(REGISTRATION_CHECK_MS, &GtkTrayIcon::check_registration, icon);
     }
 
     void make_indicator() {
@@ -264,24 +257,14 @@ private:
         g_dbus_connection_call(icon->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                "NameHasOwner", g_variant_new("(s)", "org.kde.StatusNotifierWatcher"),
                                G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, BUS_CALL_LIMIT_MS, icon->stopping,
-                               &GtkTrayIcon::on_host_answer,
-                               new HostQuestion{icon, G_CANCELLABLE(g_object_ref(icon->stopping))});
+                               &GtkTrayIcon::on_host_answer, new Question{icon, icon->ref_stopping()});
         return G_SOURCE_CONTINUE;
     }
 
-    // Who asked, and whether it has been removed since (then it may be gone).
-    struct HostQuestion {
-        GtkTrayIcon* icon;
-        GCancellable* stopping;
-    };
-
     static void on_host_answer(GObject* bus, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<HostQuestion> question(static_cast<HostQuestion*>(data));
         bool owned = name_owned(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
-        bool removed = g_cancellable_is_cancelled(question->stopping);
-        g_object_unref(question->stopping);
-        if (removed) return;
-        GtkTrayIcon* icon = question->icon;
+        GtkTrayIcon* icon = still_asking(std::unique_ptr<Question>(static_cast<Question*>(data)));
+        if (!icon) return;
         std::lock_guard hold(icon->lock);
         icon->asking_host = false;
         if (icon->indicator_registered()) return;
@@ -332,11 +315,13 @@ private:
         g_cancellable_cancel(stopping);
         if (registration_check) g_source_remove(registration_check);
         registration_check = 0;
-        app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
-        g_signal_handlers_disconnect_by_data(indicator, this);
-        g_object_set_data(G_OBJECT(indicator), OWNER_KEY, nullptr);
-        g_object_unref(indicator);
-        indicator = nullptr;
+        if (indicator) {
+            app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
+            g_signal_handlers_disconnect_by_data(indicator, this);
+            g_object_set_data(G_OBJECT(indicator), OWNER_KEY, nullptr);
+            g_object_unref(indicator);
+            indicator = nullptr;
+        }
         status_icon = nullptr;
         g_object_unref(menu);
         menu = nullptr;
@@ -374,8 +359,6 @@ private:
 std::shared_ptr<TrayIcon> make_native_tray_icon(TrayIconOptions options) {
     if (!gdk_display_get_default())
         throw TrayUnavailable("tray icon \"" + options.identifier + "\": GTK has no display open");
-    if (!status_notifier_host_exists() && !xembed_tray_exists())
-        throw TrayUnavailable("tray icon \"" + options.identifier + "\": the desktop has no notification area");
     return std::make_shared<GtkTrayIcon>(std::move(options));
 }
 

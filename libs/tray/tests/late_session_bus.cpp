@@ -5,10 +5,21 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
 std::atomic<int> held_back_ms{0};
+
+thread_local int slow_call_delay_ms = 0;
+std::atomic<int> slow_calls{0};
+
+// On a thread made slow: the bus "takes" this long to answer.
+void answer_late_on_slow_thread() {
+    if (slow_call_delay_ms == 0) return;
+    ++slow_calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(slow_call_delay_ms));
+}
 
 bool comes_from_indicator_library(GAsyncReadyCallback callback) {
     Dl_info info{};
@@ -29,6 +40,15 @@ namespace late_session_bus {
 void hold_back_next_indicator_request(std::chrono::milliseconds delay) {
     held_back_ms = static_cast<int>(delay.count());
 }
+
+SlowCallsOnThisThread::SlowCallsOnThisThread(std::chrono::milliseconds delay) {
+    slow_calls = 0;
+    slow_call_delay_ms = static_cast<int>(delay.count());
+}
+
+SlowCallsOnThisThread::~SlowCallsOnThisThread() { slow_call_delay_ms = 0; }
+
+int SlowCallsOnThisThread::calls() const { return slow_calls.load(); }
 
 }  // namespace late_session_bus
 
@@ -60,4 +80,24 @@ extern "C" void g_bus_get(GBusType bus_type, GCancellable* cancellable, GAsyncRe
             return G_SOURCE_REMOVE;
         },
         held);
+}
+
+extern "C" GDBusConnection* g_bus_get_sync(GBusType bus_type, GCancellable* cancellable, GError** error) {
+    using Original = GDBusConnection* (*)(GBusType, GCancellable*, GError**);
+    static auto original = reinterpret_cast<Original>(dlsym(RTLD_NEXT, "g_bus_get_sync"));
+    answer_late_on_slow_thread();
+    return original(bus_type, cancellable, error);
+}
+
+extern "C" GVariant* g_dbus_connection_call_sync(GDBusConnection* bus, const gchar* bus_name, const gchar* object_path,
+                                                 const gchar* interface_name, const gchar* method_name,
+                                                 GVariant* parameters, const GVariantType* reply_type,
+                                                 GDBusCallFlags flags, gint timeout_msec, GCancellable* cancellable,
+                                                 GError** error) {
+    using Original = GVariant* (*)(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                                   const GVariantType*, GDBusCallFlags, gint, GCancellable*, GError**);
+    static auto original = reinterpret_cast<Original>(dlsym(RTLD_NEXT, "g_dbus_connection_call_sync"));
+    answer_late_on_slow_thread();
+    return original(bus, bus_name, object_path, interface_name, method_name, parameters, reply_type, flags,
+                    timeout_msec, cancellable, error);
 }

@@ -63,8 +63,36 @@ protected:
     std::vector<std::string> chosen;
 };
 
-TEST_F(NativeTrayIcon, WithoutATrayHostThereIsNoIcon) {
-    EXPECT_THROW(tray::make_native_tray_icon(options()), tray::TrayUnavailable);
+// At logon the tray host may start after Tavro: the icon waits for it, unusable until then.
+TEST_F(NativeTrayIcon, WithoutATrayHostTheIconIsUnusableUntilOneAppears) {
+    std::vector<bool> seen;
+    tray::TrayIconOptions given = options();
+    given.on_usable_change = [&](bool usable) { seen.push_back(usable); };
+    auto run_posted = [&] {
+        for (auto& call : std::exchange(posted, {})) call();
+    };
+    std::shared_ptr<tray::TrayIcon> icon;
+    ASSERT_NO_THROW(icon = tray::make_native_tray_icon(std::move(given)));
+    EXPECT_FALSE(eventually([&] { return turn(), run_posted(), icon->usable(); }, 500ms, "usable without a host"));
+    EXPECT_TRUE(seen.empty());
+
+    StandInWatcher watcher;
+    ASSERT_TRUE(watcher.running()) << "the stand-in tray host could not take the watcher's name";
+    ASSERT_TRUE(eventually([&] { return turn(), run_posted(), icon->usable(); }, 15s, "the late host takes the icon"));
+    EXPECT_EQ(std::vector<bool>{true}, seen);
+    EXPECT_FALSE(watcher.items().empty());
+    icon->stop();
+}
+
+// The window stays responsive while the bus is slow: nothing on the GUI thread waits for it.
+TEST_F(NativeTrayIcon, TheGuiThreadNeverWaitsForTheBus) {
+    StandInWatcher watcher;
+    ASSERT_TRUE(watcher.running()) << "the stand-in tray host could not take the watcher's name";
+    late_session_bus::SlowCallsOnThisThread slow_bus(500ms);
+    auto icon = tray::make_native_tray_icon(options());
+    ASSERT_TRUE(eventually([&] { return turn(), icon->usable(); }, 15s, "the host takes the icon"));
+    icon->stop();
+    EXPECT_EQ(0, slow_bus.calls()) << "synchronous bus calls on the GUI thread";
 }
 
 // How soon the indicator gets the session bus. On a loaded machine it may see the tray

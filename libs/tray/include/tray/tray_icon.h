@@ -67,9 +67,11 @@ public:
 // Windows: a hidden window on a thread of the icon's own owns the icon and runs its
 // message loop (class "TrayIconWindow", titled with the identifier); the icon comes back
 // when Explorer restarts. Linux: an AppIndicator on the
-// GTK main loop, so call it on the GUI thread after GTK is initialised.
-// Throws TrayUnavailable when there is no notification area to show it in, or the icon
-// cannot be set up (the text says why).
+// GTK main loop, so call it on the GUI thread after GTK is initialised; it shows up once
+// the loop has the session bus's answer, and waits for none.
+// A desktop without a tray host yet still gets the icon, not usable() until a host shows
+// it. Throws TrayUnavailable when the icon cannot be set up (no display, nowhere to put
+// its image; the text says why).
 std::shared_ptr<TrayIcon> make_native_tray_icon(TrayIconOptions options);
 
 // A tray icon that draws nothing, for tests: it keeps the options and lets a test

@@ -256,7 +256,7 @@ xdotool key Escape
 wait_for 10 "Escape to cancel the folder chooser" box_gone '^FTP 저장 폴더 선택$'
 
 # --- the close request. Wine has a notification area: the window hides, the process and
-# its receiver go on. The GTK run has no tray host, so no tray icon: closing quits.
+# its receiver go on. The GTK run has no tray host to show its icon: closing quits.
 python3 "$here/send_close_request.py" "$window"
 if [ "$mode" = wine ]; then
     wait_for 10 "the window to hide after the close request" bash -c "! xdotool search --onlyvisible --name '^Tavro$' >/dev/null 2>&1"
