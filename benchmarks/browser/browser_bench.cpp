@@ -1,5 +1,6 @@
-// Launch-to-ready, click and fill latency of the browser driver on one page; the same
-// measurements as playwright_bench.mjs, for benchmarks/browser/run to set side by side.
+// Launch-to-ready, click and fill latency of the browser driver on one page, and how soon
+// a click follows a button that turns up; the same measurements as playwright_bench.mjs,
+// for benchmarks/browser/run to set side by side.
 //
 //   browser_bench BROWSER PAGE_URL [LAUNCHES] [ACTIONS]    prints one JSON line
 
@@ -25,6 +26,8 @@ double median(std::vector<double> values) {
 }
 
 constexpr int WARMUP_ACTIONS = 10;
+// Buttons that turn up, one after the other.
+constexpr int APPEARANCES = 50;
 
 }  // namespace
 
@@ -69,12 +72,20 @@ int main(int argc, char** argv) {
             field.fill(value);
             if (i >= WARMUP_ACTIONS) fill_ms.push_back(ms_since(start));
         }
+        std::vector<double> appear_ms;
+        auto late = page.get_by_role(browser::Role::button, "나중 단추");
+        for (int i = 0; i < WARMUP_ACTIONS + APPEARANCES; ++i) {
+            page.evaluate("showLater()");
+            late.click();
+            if (i >= WARMUP_ACTIONS) appear_ms.push_back(std::stod(page.evaluate("window.reaction")));
+        }
         std::string clicks = page.evaluate("window.clicks");
         context.close();
         browser.close();
         facility.stop();
-        std::printf("{\"launch_ms\": %.2f, \"click_ms\": %.2f, \"fill_ms\": %.2f, \"clicks\": %s}\n",
-                    median(launch_ms), median(click_ms), median(fill_ms), clicks.c_str());
+        std::printf("{\"launch_ms\": %.2f, \"click_ms\": %.2f, \"fill_ms\": %.2f, \"appear_ms\": %.2f, "
+                    "\"clicks\": %s}\n",
+                    median(launch_ms), median(click_ms), median(fill_ms), median(appear_ms), clicks.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "browser_bench: %s\n", e.what());
         return 1;

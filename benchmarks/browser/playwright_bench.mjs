@@ -40,8 +40,17 @@ for (let i = 0; i < WARMUP_ACTIONS + actions; i++) {
   await field.fill(value);
   if (i >= WARMUP_ACTIONS) fillMs.push(now() - start);
 }
+const APPEARANCES = 50;
+const appearMs = [];
+const late = page.getByRole('button', { name: '나중 단추' });
+for (let i = 0; i < WARMUP_ACTIONS + APPEARANCES; i++) {
+  await page.evaluate('showLater()');
+  await late.click();
+  if (i >= WARMUP_ACTIONS) appearMs.push(await page.evaluate('window.reaction'));
+}
 const clicks = await page.evaluate('window.clicks');
 await context.close();
 await browser.close();
 console.log(JSON.stringify({ launch_ms: +median(launchMs).toFixed(2), click_ms: +median(clickMs).toFixed(2),
-                             fill_ms: +median(fillMs).toFixed(2), clicks }));
+                             fill_ms: +median(fillMs).toFixed(2), appear_ms: +median(appearMs).toFixed(2),
+                             clicks }));
