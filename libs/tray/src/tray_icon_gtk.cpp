@@ -225,8 +225,12 @@ private:
         app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
     }
 
-    static void on_connection_changed(AppIndicator*, gboolean, gpointer self) {
-        static_cast<GtkTrayIcon*>(self)->update_usable();
+    // The library says true only when the host has answered the registration with a
+    // success, and false when the host leaves.
+    static void on_connection_changed(AppIndicator*, gboolean taken, gpointer self) {
+        auto* icon = static_cast<GtkTrayIcon*>(self);
+        icon->host_took_indicator = taken;
+        icon->update_usable();
     }
 
     friend void status_icon_changed(AppIndicator* indicator, GtkStatusIcon* status_icon) {
@@ -236,11 +240,9 @@ private:
         icon->update_usable();
     }
 
-    bool indicator_registered() const {
-        gboolean connected = FALSE;
-        g_object_get(indicator, "connected", &connected, nullptr);
-        return connected;
-    }
+    // Not the indicator's "connected": that is true as soon as a host owns the watcher's
+    // name, also when the host never answers the registration or turns it down.
+    bool indicator_registered() const { return host_took_indicator; }
 
     // GUI thread, until the indicator has registered, no host is seen, or the remakes are
     // used up. The bus is asked without waiting: the answer comes to on_host_answer.
@@ -287,6 +289,7 @@ private:
         AppIndicator* dropped = indicator;
         indicator = nullptr;
         status_icon = nullptr;
+        host_took_indicator = false;
         g_signal_handlers_disconnect_by_data(dropped, this);
         g_object_set_data(G_OBJECT(dropped), OWNER_KEY, nullptr);
         g_object_run_dispose(G_OBJECT(dropped));
@@ -343,6 +346,7 @@ private:
     GtkStatusIcon* status_icon = nullptr;  // the indicator's, while it has one
     GDBusConnection* bus = nullptr;
     GCancellable* stopping = g_cancellable_new();  // cancelled when the icon is removed
+    bool host_took_indicator = false;  // the current indicator's registration was answered with a success
     bool asking_host = false;
     guint registration_check = 0;
     int unregistered_checks = 0;

@@ -21,7 +21,7 @@ constexpr const char* WATCHER_XML = R"(<node>
 
 }  // namespace
 
-StandInWatcher::StandInWatcher(bool takes_items) : takes_items(takes_items) {
+StandInWatcher::StandInWatcher(Registrations answer) : answer(answer) {
     thread = std::thread([this] { serve(); });
     std::unique_lock hold(lock);
     changed.wait_for(hold, 5s, [this] { return state != State::Starting; });
@@ -110,13 +110,16 @@ void StandInWatcher::on_call(GDBusConnection* bus, const gchar* sender, const gc
                              const gchar* method, GVariant* parameters, GDBusMethodInvocation* invocation,
                              gpointer self) {
     auto* watcher = static_cast<StandInWatcher*>(self);
-    if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0 && !watcher->takes_items) {
+    if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0 && watcher->answer != Registrations::Taken) {
         {
             std::lock_guard hold(watcher->lock);
             ++watcher->refusals;
         }
-        // Never answered: the item waits for a host that never shows it, as one stuck at
-        // logon does. The invocation is dropped with the stand-in.
+        if (watcher->answer == Registrations::AnsweredWithError)
+            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                       "the stand-in host takes no items");
+        // Else never answered: the item waits for a host that never shows it. The
+        // invocation is dropped with the stand-in.
         return;
     }
     if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {

@@ -24,9 +24,14 @@ struct RegisteredItem {
 // while the thread that made it is busy (for instance running GTK's main loop).
 class StandInWatcher {
 public:
-    // takes_items false: a host that takes no registration (it never answers one), so
-    // no icon ever shows; refused() counts them.
-    explicit StandInWatcher(bool takes_items = true);
+    // How the host answers RegisterStatusNotifierItem. Either refusal shows no icon, and
+    // refused() counts them.
+    enum class Registrations {
+        Taken,
+        NeverAnswered,      // a host stuck at logon
+        AnsweredWithError,  // a host that turns the item down
+    };
+    explicit StandInWatcher(Registrations answer = Registrations::Taken);
     ~StandInWatcher();
     StandInWatcher(const StandInWatcher&) = delete;
     StandInWatcher& operator=(const StandInWatcher&) = delete;
@@ -50,7 +55,7 @@ private:
     std::condition_variable changed;
     State state = State::Starting;
     std::vector<RegisteredItem> registered;
-    const bool takes_items;
+    const Registrations answer;
     std::size_t refusals = 0;
 };
 

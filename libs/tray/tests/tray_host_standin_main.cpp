@@ -33,7 +33,8 @@ std::string menu_path_of(const RegisteredItem& item, std::string* status = nullp
 
 int main(int argc, char** argv) {
     const bool refuse = argc > 1 && std::string(argv[1]) == "--refuse";
-    StandInWatcher watcher(!refuse);
+    using Registrations = StandInWatcher::Registrations;
+    StandInWatcher watcher(refuse ? Registrations::NeverAnswered : Registrations::Taken);
     if (!watcher.running()) {
         std::cout << "failed: cannot own org.kde.StatusNotifierWatcher" << std::endl;
         return 1;

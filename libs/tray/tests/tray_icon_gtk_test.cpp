@@ -59,20 +59,27 @@ protected:
                 [this](tray::Action action) { posted.push_back(std::move(action)); }};
     }
 
+    // Options whose changes of usable() are kept in `seen` as run_posted() runs them.
+    tray::TrayIconOptions watched_options() {
+        tray::TrayIconOptions given = options();
+        given.on_usable_change = [this](bool usable) { seen.push_back(usable); };
+        return given;
+    }
+
+    // Runs the calls the icon has posted, as the GUI thread would.
+    void run_posted() {
+        for (auto& call : std::exchange(posted, {})) call();
+    }
+
     std::vector<tray::Action> posted;
     std::vector<std::string> chosen;
+    std::vector<bool> seen;
 };
 
 // At logon the tray host may start after Tavro: the icon waits for it, unusable until then.
 TEST_F(NativeTrayIcon, WithoutATrayHostTheIconIsUnusableUntilOneAppears) {
-    std::vector<bool> seen;
-    tray::TrayIconOptions given = options();
-    given.on_usable_change = [&](bool usable) { seen.push_back(usable); };
-    auto run_posted = [&] {
-        for (auto& call : std::exchange(posted, {})) call();
-    };
     std::shared_ptr<tray::TrayIcon> icon;
-    ASSERT_NO_THROW(icon = tray::make_native_tray_icon(std::move(given)));
+    ASSERT_NO_THROW(icon = tray::make_native_tray_icon(watched_options()));
     EXPECT_FALSE(eventually([&] { return turn(), run_posted(), icon->usable(); }, 500ms, "usable without a host"));
     EXPECT_TRUE(seen.empty());
 
@@ -165,15 +172,9 @@ TEST_P(NativeTrayIconOnABus, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem
 
 // The close button relies on this: a hidden window is reachable only while a host shows the icon.
 TEST_F(NativeTrayIcon, UsableWhileATrayHostShowsItAndNotOnceTheHostLeaves) {
-    std::vector<bool> seen;
-    tray::TrayIconOptions given = options();
-    given.on_usable_change = [&](bool usable) { seen.push_back(usable); };
-    auto run_posted = [&] {
-        for (auto& call : std::exchange(posted, {})) call();
-    };
     auto watcher = std::make_unique<StandInWatcher>();
     ASSERT_TRUE(watcher->running()) << "the stand-in tray host could not take the watcher's name";
-    auto icon = tray::make_native_tray_icon(std::move(given));
+    auto icon = tray::make_native_tray_icon(watched_options());
     ASSERT_TRUE(eventually([&] { return turn(), run_posted(), icon->usable(); }, 15s, "the host takes the icon"));
     EXPECT_EQ(std::vector<bool>{true}, seen);
 
@@ -185,6 +186,33 @@ TEST_F(NativeTrayIcon, UsableWhileATrayHostShowsItAndNotOnceTheHostLeaves) {
     icon->stop();
     EXPECT_FALSE(icon->usable());
 }
+
+// A host that does not take the icon shows nothing, though it owns the watcher's name:
+// a window hidden behind that icon could not come back.
+struct RefusalCase {
+    const char* name;
+    StandInWatcher::Registrations answer;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
+
+class NativeTrayIconRefused : public NativeTrayIcon, public testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(NativeTrayIconRefused, IsNeverUsable) {
+    StandInWatcher watcher(GetParam().answer);
+    ASSERT_TRUE(watcher.running()) << "the stand-in tray host could not take the watcher's name";
+    auto icon = tray::make_native_tray_icon(watched_options());
+    ASSERT_TRUE(eventually([&] { return turn(), run_posted(), watcher.refused() > 0; }, 15s, "the icon asks the host"));
+    EXPECT_FALSE(eventually([&] { return turn(), run_posted(), icon->usable(); }, 2s, "usable though refused"));
+    EXPECT_TRUE(seen.empty());
+    icon->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, NativeTrayIconRefused,
+                         testing::Values(RefusalCase{"NeverAnswering", StandInWatcher::Registrations::NeverAnswered},
+                                         RefusalCase{"AnsweringWithAnError",
+                                                     StandInWatcher::Registrations::AnsweredWithError}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A panel with an XEmbed tray, in a process of its own: it prints lines that a test reads.
 class XEmbedTrayProcess {
@@ -229,15 +257,9 @@ private:
 // A desktop with an XEmbed tray and no StatusNotifier host shows the indicator's plain
 // status icon: usable once the tray has embedded it.
 TEST_F(NativeTrayIcon, UsableWhenAnXEmbedTrayEmbedsThePlainIcon) {
-    std::vector<bool> seen;
-    tray::TrayIconOptions given = options();
-    given.on_usable_change = [&](bool usable) { seen.push_back(usable); };
-    auto run_posted = [&] {
-        for (auto& call : std::exchange(posted, {})) call();
-    };
     XEmbedTrayProcess panel;
     ASSERT_TRUE(eventually([&] { return panel.said("ready"); }, 10s, "the tray is ready")) << panel.printed;
-    auto icon = tray::make_native_tray_icon(std::move(given));
+    auto icon = tray::make_native_tray_icon(watched_options());
     ASSERT_TRUE(eventually([&] { return turn(), run_posted(), icon->usable(); }, 15s, "the tray embeds the icon"));
     EXPECT_TRUE(eventually([&] { return panel.said("embedded 1"); }, 10s, "the tray has it")) << panel.printed;
     EXPECT_EQ(std::vector<bool>{true}, seen);
