@@ -240,16 +240,26 @@ private:
         icon->update_usable();
     }
 
-    // Not the indicator's "connected": that is true as soon as a host owns the watcher's
-    // name, also when the host never answers the registration or turns it down.
+    // Whether a host shows the indicator. Not its "connected", which is true as soon as
+    // the indicator has its link to a host, also when the host never answers the
+    // registration or turns it down.
     bool indicator_registered() const { return host_took_indicator; }
 
-    // GUI thread, until the indicator has registered, no host is seen, or the remakes are
-    // used up. The bus is asked without waiting: the answer comes to on_host_answer.
+    // Whether the indicator has its link to the host, so it has asked to be shown. One
+    // stuck without it is what a remake mends; one the host refused asks again in vain.
+    bool indicator_linked() const {
+        gboolean connected = FALSE;
+        g_object_get(indicator, "connected", &connected, nullptr);
+        return connected;
+    }
+
+    // GUI thread, until the indicator has its link to the host, no host is seen, or the
+    // remakes are used up. The bus is asked without waiting: the answer comes to
+    // on_host_answer.
     static gboolean check_registration(gpointer self) {
         auto* icon = static_cast<GtkTrayIcon*>(self);
         std::lock_guard hold(icon->lock);
-        if (icon->indicator_registered()) {
+        if (icon->indicator_linked()) {
             icon->registration_check = 0;
             return G_SOURCE_REMOVE;
         }
@@ -269,7 +279,7 @@ private:
         if (!icon) return;
         std::lock_guard hold(icon->lock);
         icon->asking_host = false;
-        if (icon->indicator_registered()) return;
+        if (icon->indicator_linked()) return;
         // Without a host the indicator shows as a plain status icon, where it belongs; a
         // host that comes later finds the indicator with its bus, so nothing is left to check.
         if (!owned || icon->remakes == MOST_REMAKES) {
