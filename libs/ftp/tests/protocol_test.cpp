@@ -187,17 +187,11 @@ TEST_F(Protocol, PassiveConnectionFromAnotherAddressIsRefused) {
     EXPECT_EQ("mine", read_file(home / "own.txt"));
 }
 
-// Waits until the file has the size, or the deadline passes; returns the last size seen.
-std::uintmax_t wait_for_size(const fs::path& file, std::uintmax_t size) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    std::uintmax_t seen = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code ec;
-        seen = fs::file_size(file, ec);
-        if (!ec && seen == size) break;
-        std::this_thread::sleep_for(20ms);
-    }
-    return seen;
+// The file's size; 0 while it is not there.
+std::uintmax_t size_of(const fs::path& file) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return ec ? 0 : size;
 }
 
 // The one file of the folder whose name marks an upload still arriving, or empty.
@@ -208,16 +202,10 @@ fs::path arriving_upload(const fs::path& folder) {
     return {};
 }
 
-// Waits until an upload arrives into the folder with the size; returns its file.
-fs::path wait_for_arriving(const fs::path& folder, std::uintmax_t size) {
-    auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        fs::path file = arriving_upload(folder);
-        std::error_code ec;
-        if (!file.empty() && fs::file_size(file, ec) == size) return file;
-        std::this_thread::sleep_for(20ms);
-    }
-    return {};
+// Whether an upload arriving into the folder has the size yet.
+bool arriving_with_size(const fs::path& folder, std::uintmax_t size) {
+    const fs::path file = arriving_upload(folder);
+    return !file.empty() && size_of(file) == size;
 }
 
 TEST_F(Protocol, UploadCutOffIsKeptAsPartialAndNeverUnderItsName) {
@@ -235,7 +223,7 @@ TEST_F(Protocol, UploadCutOffIsKeptAsPartialAndNeverUnderItsName) {
             ASSERT_EQ(150, client.command("STOR " + name).code);
             asio::write(data, asio::buffer(part));
             if (reset) {
-                ASSERT_FALSE(wait_for_arriving(home, part.size()).empty()) << "the bytes never arrived";
+                ASSERT_TRUE(eventually([&] { return arriving_with_size(home, part.size()); }, 5s, "the bytes arrive"));
                 EXPECT_FALSE(fs::exists(home / name)) << "nothing under the final name before 226";
                 // A crashed network resets the connection.
                 data.set_option(asio::socket_base::linger(true, 0));
@@ -244,7 +232,8 @@ TEST_F(Protocol, UploadCutOffIsKeptAsPartialAndNeverUnderItsName) {
             data.close();
         }  // and the control connection goes with it
         std::string kept = reset ? name + ".partial" : name;
-        EXPECT_EQ(part.size(), wait_for_size(home / kept, part.size())) << "what arrived is kept as " << kept;
+        EXPECT_TRUE(eventually([&] { return size_of(home / kept) == part.size(); }, 5s, "what arrived is kept"))
+            << kept << " holds " << size_of(home / kept) << " bytes";
         Client next(port());
         next.login();
         EXPECT_EQ(200, next.command("NOOP").code) << name;
@@ -271,7 +260,7 @@ TEST_F(Protocol, UploadsOfAnEndedProcessAreKeptAsPartialAndALiveOneIsLeftAlone) 
     auto data = uploader.open_passive();
     ASSERT_EQ(150, uploader.command("STOR live/arriving.pdf").code);
     asio::write(data, asio::buffer(std::string("still")));
-    ASSERT_FALSE(wait_for_arriving(home / "live", 5).empty());
+    ASSERT_TRUE(eventually([&] { return arriving_with_size(home / "live", 5); }, 5s, "the bytes arrive"));
 
     std::vector<std::string> kept;
     ftp::recover_abandoned_uploads(home, [&kept](const std::string& path) { kept.push_back(path); });
@@ -296,7 +285,7 @@ TEST_F(Protocol, UploadArrivesHiddenUntilComplete) {
     auto data = uploader.open_passive();
     ASSERT_EQ(150, uploader.command("STOR scan.pdf").code);
     asio::write(data, asio::buffer(std::string("%PDF-1.4 first half")));
-    ASSERT_FALSE(wait_for_arriving(home, 19).empty());
+    ASSERT_TRUE(eventually([&] { return arriving_with_size(home, 19); }, 5s, "the bytes arrive"));
     EXPECT_EQ("", watcher.listing("NLST"));
     EXPECT_EQ(std::string::npos, watcher.listing("MLSD").find(".ftp-upload-"));
     EXPECT_EQ(std::string::npos, watcher.listing("LIST -a").find(".ftp-upload-"));
@@ -365,7 +354,7 @@ TEST_F(Protocol, LongNamesStillEndVisibleAndTooLongOnesAreRefusedBeforeTheirData
             auto data = client.open_passive();
             ASSERT_EQ(150, client.command("STOR " + c.name).code);
             asio::write(data, asio::buffer(std::string("half")));
-            ASSERT_FALSE(wait_for_arriving(home, 4).empty());
+            ASSERT_TRUE(eventually([&] { return arriving_with_size(home, 4); }, 5s, "the bytes arrive"));
             EXPECT_EQ(426, client.command("ABOR").code);
             EXPECT_EQ(226, client.read_reply().code);
         }

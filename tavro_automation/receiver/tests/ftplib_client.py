@@ -11,10 +11,14 @@ import ftplib
 import json
 import os
 import sys
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "libs" / "testing" / "python"))
+from tavro_testing import scaled  # noqa: E402
 
 
 def connect(port, encoding="utf-8"):
-    ftp = ftplib.FTP(encoding=encoding, timeout=10)
+    ftp = ftplib.FTP(encoding=encoding, timeout=scaled(10))
     ftp.connect("127.0.0.1", port)
     ftp.login("anonymous", "scanner@")
     return ftp

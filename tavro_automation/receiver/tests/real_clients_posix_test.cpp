@@ -8,6 +8,8 @@
 #include "ftp_test_client.h"
 #include "platform/process.h"
 #include "receiver/embedded_ftp.h"
+#include "testing/poll_until.h"
+#include "testing/time_scale.h"
 
 namespace {
 
@@ -15,6 +17,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ftp_test::read_file;
 using ftp_test::write_file;
+
+// curl's --max-time, in whole seconds of this machine's scale.
+std::string curl_limit() { return std::to_string(testing_support::scaled(30s).count() / 1000); }
 
 std::string random_bytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -33,7 +38,7 @@ protected:
 
     platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args) {
         platform::ProcessOptions options;
-        options.time_limit = 60s;
+        options.time_limit = testing_support::scaled(60s);
         auto result = platform::run_process(program, args, options);
         EXPECT_TRUE(result.started) << program << ": " << result.failure;
         EXPECT_FALSE(result.timed_out) << program;
@@ -73,16 +78,16 @@ TEST_F(RealClients, CurlUploadsWholeInEveryDataConnectionMode) {
         std::string content = random_bytes(5 * 1024 * 1024 + seed, seed);
         ++seed;
         write_file(local, content);
-        std::vector<std::string> args{"-sS", "--max-time", "30", "-T", local.string(), url("/sub/" + name)};
+        std::vector<std::string> args{"-sS", "--max-time", curl_limit(), "-T", local.string(), url("/sub/" + name)};
         args.insert(args.begin(), mode.begin(), mode.end());
         auto result = run("curl", args);
         EXPECT_EQ(0, result.exit_code) << name << ": " << result.error_output;
         EXPECT_TRUE(read_file(folder / "sub" / name) == content) << name << " arrived changed";
     }
-    auto listing = run("curl", {"-sS", "--max-time", "30", url("/sub/")});
+    auto listing = run("curl", {"-sS", "--max-time", curl_limit(), url("/sub/")});
     EXPECT_NE(std::string::npos, listing.output.find(" eprt.bin")) << listing.output;
     // Reading back is not one of the rights.
-    auto download = run("curl", {"-sS", "--max-time", "30", "-o", (temp.path() / "back").string(), url("/sub/epsv.bin")});
+    auto download = run("curl", {"-sS", "--max-time", curl_limit(), "-o", (temp.path() / "back").string(), url("/sub/epsv.bin")});
     EXPECT_NE(0, download.exit_code);
 }
 
@@ -122,11 +127,8 @@ TEST_F(RealClients, FtplibBinaryAsciiAndKoreanNames) {
 TEST_F(RealClients, FtplibKilledMidUploadLeavesItsBytesAndOthersGoOn) {
     auto sent = ftplib({"killed", "partial.bin", "3000000"});
     EXPECT_EQ(3000000, sent["sent"]);
-    auto deadline = std::chrono::steady_clock::now() + 5s;
     std::error_code ec;
-    while (fs::file_size(folder / "partial.bin", ec) != 3000000u && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(20ms);
-    }
+    testing_support::poll_until([&] { return fs::file_size(folder / "partial.bin", ec) == 3000000u; }, 5s);
     EXPECT_EQ(3000000u, fs::file_size(folder / "partial.bin", ec));
     auto replies = ftplib({"replies", "NOOP", "PORT 10,1,2,3,40,1", "EPRT |1|127.0.0.1|21|", "DELE partial.bin"});
     EXPECT_EQ(nlohmann::json::array({"200 NOOP ok.", "500 Illegal PORT command.", "500 Illegal PORT command.",

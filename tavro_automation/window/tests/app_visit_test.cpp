@@ -75,7 +75,7 @@ TEST_F(AppVisitTest, AddWithANewPortMovesTheReceiverThereAndTheNextStartListensO
     write_settings_with_password(nlohmann::ordered_json::object());
     start({listed(device)});
     const std::string old_port = port_text;
-    const std::string new_port = std::to_string(ftp_test::free_port());
+    const std::string new_port = std::to_string(ftp_test::port_the_system_picked());
     const std::string entry_name = "스캔-포트";
     ASSERT_TRUE(field("주소록 이름").type(entry_name));
     ASSERT_TRUE(field("FTP 포트").type(new_port));

@@ -61,7 +61,7 @@ TEST_F(ReceiverFolderTest, ChosenFolderRestartsTheReceiverWithThePortFieldsCurre
         pumped_log_lines();
         // A typed folder alone moves nothing; the chosen one does, on the port typed now.
         field("저장 폴더").type(text(folder / "typed"));
-        const std::string port = new_port_typed ? std::to_string(ftp_test::free_port()) : port_text;
+        const std::string port = new_port_typed ? std::to_string(ftp_test::port_the_system_picked()) : port_text;
         field("FTP 포트").type(port);
         fs::path chosen = under(new_port_typed ? "새 폴더/스캔" : "같은 포트");
         window().folder_answers = {text(chosen)};

@@ -343,7 +343,7 @@ TEST_F(RunRequestTest, AddAndModifyMoveTheReceiverToTheFormsPortBeforeTheVisit) 
         const EmbeddedReceiver* before = a.ftp_server.get();
         EmbeddedReceiver holder([](const std::string&) {});
         std::string port = port_text;
-        if (c.port == Port::Free) port = std::to_string(ftp_test::free_port());
+        if (c.port == Port::Free) port = std::to_string(ftp_test::port_the_system_picked());
         if (c.port == Port::Taken) {
             ASSERT_TRUE(holder.start_on_any_port(text(folder / "other"), "127.0.0.1"));
             port = std::to_string(holder.port());
@@ -383,7 +383,7 @@ TEST_F(RunRequestTest, AddAndModifyMoveTheReceiverToTheFormsPortBeforeTheVisit) 
 }
 
 TEST_F(RunRequestTest, ARememberedPortIsWhereTheFieldAndTheReceiverStart) {
-    const std::string port = std::to_string(ftp_test::free_port());
+    const std::string port = std::to_string(ftp_test::port_the_system_picked());
     write_settings({{"ftp_folder", text(receive_folder)}, {"ftp_port", port}});
     App& a = start();
     EXPECT_EQ(port, port_text);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -155,22 +154,10 @@ bool Client::closed_by_server() {
     }
 }
 
-std::uint16_t free_port() {
-    // Below the ports that the system hands out for port 0 and outgoing connections
-    // (Linux from 32768, Windows from 49152).
-    constexpr std::uint16_t FIRST = 20000, LAST = 32767;
-    std::mt19937 random(std::random_device{}());
-    std::uniform_int_distribution<int> pick(FIRST, LAST);
+std::uint16_t port_the_system_picked() {
     asio::io_context io;
-    for (int tries = 0; tries < 100; ++tries) {
-        auto port = static_cast<std::uint16_t>(pick(random));
-        tcp::acceptor probe(io);
-        std::error_code failed;
-        probe.open(tcp::v4(), failed);
-        if (!failed) probe.bind(tcp::endpoint(asio::ip::address_v4::any(), port), failed);
-        if (!failed) return port;
-    }
-    throw std::runtime_error("no free port in 20000-32767 after 100 tries");
+    tcp::acceptor listener(io, tcp::endpoint(asio::ip::address_v4::any(), 0));
+    return listener.local_endpoint().port();
 }
 
 bool port_accepts(std::uint16_t port) {
@@ -179,18 +166,6 @@ bool port_accepts(std::uint16_t port) {
     std::error_code ec;
     s.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port), ec);
     return !ec;
-}
-
-TempFolder::TempFolder() {
-    std::random_device seed;
-    folder = std::filesystem::temp_directory_path() / ("tavro-ftp-test-" + std::to_string(seed()) + std::to_string(seed()));
-    std::filesystem::create_directories(folder);
-    folder = std::filesystem::canonical(folder);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }
 
 std::string read_file(const std::filesystem::path& file) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/temporary_folder.h"
+
 namespace ftp_test {
 
 struct Reply {
@@ -59,23 +61,23 @@ private:
     Reply welcome;
 };
 
-// A port that was free a moment ago, for tests whose subject is a port typed as text:
-// it lies below the ports that the system hands out for port 0 and for outgoing
-// connections, so no other program is given it before the test binds it. Everywhere
-// else let the server bind port 0 and read the port back.
-std::uint16_t free_port();
+// A port that the system picked for a listener of this process, closed again on return:
+// only for tests whose subject is a port typed as text, which must be 1 to 65535 (the
+// form, `receive --port` and the receiver's text refuse 0). Everywhere else give the
+// server port 0 and read the port back.
+std::uint16_t port_the_system_picked();
 
 // Whether the port of 127.0.0.1 accepts connections right now.
 bool port_accepts(std::uint16_t port);
 
-// A fresh folder under the system's temporary folder, removed with its content.
+// A fresh folder under the system's temporary folder, removed with its content; its path
+// is canonical (no 8.3 names on Windows), as the server's paths are.
 class TempFolder {
 public:
-    TempFolder();
-    ~TempFolder();
     const std::filesystem::path& path() const { return folder; }
 private:
-    std::filesystem::path folder;
+    testing_support::TemporaryFolder temporary{"tavro-ftp-test"};
+    std::filesystem::path folder = std::filesystem::canonical(temporary.path());
 };
 
 std::string read_file(const std::filesystem::path& file);
