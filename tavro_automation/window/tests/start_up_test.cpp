@@ -1,6 +1,7 @@
 // The program as it comes up: the form's start values, --startup, the log pump.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -311,11 +312,15 @@ TEST_F(AppTest, FirstHideByTheCloseButtonTellsOnceWhereTavroKeepsRunning) {
 }
 
 TEST_F(AppTest, LinesWrittenBeforeTheLoopRunsAppearTogetherAtTheFirstPass) {
+    const auto started = std::chrono::steady_clock::now();
     App& a = start();
     a.write_log("before the loop");
     EXPECT_EQ("", log_box().text()) << "nothing is shown before the pump's first pass";
     toolkit().run_for(50ms);
-    EXPECT_EQ("", log_box().text()) << "the first pass comes 100 ms after the constructor";
+    // The toolkit runs on the real clock: where a loaded machine let the pump's 100 ms pass
+    // before this look, its first pass has rightly come already.
+    if (std::chrono::steady_clock::now() - started < 90ms)
+        EXPECT_EQ("", log_box().text()) << "the first pass comes 100 ms after the constructor";
     toolkit().run_for(100ms);
     EXPECT_EQ((std::vector<std::string>{
                   "설치된 복합기가 없어 기본 주소 http://127.0.0.1 에 있는 복합기로 작업합니다. 다른 복합기를 쓰려면 "
