@@ -382,6 +382,21 @@ TEST_F(Protocol, LongNamesStillEndVisibleAndTooLongOnesAreRefusedBeforeTheirData
     EXPECT_EQ(WINDOWS ? 6u : 8u, names);
 }
 
+// Past the 260 characters of a plain Windows path every command still finds the file.
+TEST_F(Protocol, FilesPastTheLongestPlainPathAreListedWithTheirSize) {
+    start(RECEIVING);
+    Client client(port());
+    client.login();
+    const std::string name = std::string(246, 'g') + ".pdf";
+    ASSERT_GT(platform::path_to_utf8(home / name).size(), 260u);
+    ASSERT_EQ(226, client.upload("STOR " + name, "whole").code);
+    EXPECT_NE(std::string::npos, client.listing("LIST").find(" 5 ")) << "LIST shows its size";
+    EXPECT_NE(std::string::npos, client.listing("MLSD").find("type=file;size=5;")) << "MLSD shows its size";
+    EXPECT_EQ("213 5", client.command("SIZE " + name).text);
+    EXPECT_EQ(213, client.command("MDTM " + name).code);
+    EXPECT_EQ(250, client.command("MLST " + name).code);
+}
+
 TEST_F(Protocol, StorOverAnExistingFileKeepsBoth) {
     ftp_test::write_file(home / "scan.pdf", "earlier scan");
     ftp_test::write_file(home / "scan (1).pdf", "another earlier scan");
@@ -623,6 +638,29 @@ TEST_F(Protocol, UsersWithMoreRightsCanDoWhatTheirRightsSay) {
     EXPECT_EQ("onetwo", client.listing("RETR a.txt", &final));
     EXPECT_EQ(226, final.code);
     EXPECT_EQ("a.txt 6\n", snapshot(home));
+}
+
+TEST_F(Protocol, UsersWithMoreRightsCanDoItPastTheLongestPlainPath) {
+    start(RECEIVING | Right::RETRIEVE | Right::APPEND | Right::REMOVE | Right::RENAME | Right::MAKE_DIRECTORY);
+    Client client(port());
+    client.login();
+    client.command("TYPE I");
+    const std::string deep(230, 'd');
+    ASSERT_GT(platform::path_to_utf8(home / deep / "a.txt").size(), 260u);
+    for (const auto& [line, code] : {std::pair<std::string, int>{"MKD " + deep, 257}, {"CWD " + deep, 250}}) {
+        ASSERT_EQ(code, client.command(line).code) << line;
+    }
+    ASSERT_EQ(226, client.upload("STOR a.txt", "one").code);
+    ASSERT_EQ(226, client.upload("APPE a.txt", "two").code);
+    ftp_test::Reply final;
+    EXPECT_EQ("onetwo", client.listing("RETR a.txt", &final));
+    EXPECT_EQ(226, final.code);
+    const std::pair<std::string, int> steps[] = {
+        {"RNFR a.txt", 350}, {"RNTO b.txt", 250}, {"SIZE b.txt", 213}, {"DELE b.txt", 250},
+        {"CWD ..", 250}, {"RMD " + deep, 250},
+    };
+    for (const auto& [line, code] : steps) EXPECT_EQ(code, client.command(line).code) << line;
+    EXPECT_EQ("", client.listing("NLST"));
 }
 
 TEST_F(Protocol, CloseAllEndsServingAndThePortCanBeBoundAgainAtOnce) {

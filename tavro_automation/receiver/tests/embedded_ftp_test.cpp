@@ -69,6 +69,19 @@ TEST_F(Receiver, StartCreatesTheFolderWithItsParentsAndLogsTwoLines) {
     EXPECT_EQ(220, client.greeting().code);
 }
 
+// Windows: a folder deeper than a plain path reaches (260 characters) still works.
+TEST_F(Receiver, DeepFolderIsCreatedAtTheStartAndReceivesScans) {
+    folder = temp.path() / std::string(120, 'a') / std::string(120, 'b') / "스캔";
+    ASSERT_GT(folder_text().size(), 260u);
+    start_receiver();
+    Client client(port);
+    client.login();
+    EXPECT_EQ(226, client.upload("STOR scan.pdf", "whole").code);
+    EXPECT_EQ("scan.pdf\r\n", client.listing("NLST"));
+    EXPECT_EQ("213 5", client.command("SIZE scan.pdf").text);
+    EXPECT_EQ("스캔 수신: scan.pdf (5 B)", log.lines_once(3).back());
+}
+
 TEST_F(Receiver, ScanThatAnEarlierRunNeverFinishedIsKeptAndNamedAfterTheStartLines) {
     fs::create_directories(folder);
     ftp_test::write_file(folder / platform::utf8_to_path(".ftp-upload-0123456789abcdef-스캔.pdf"), "%PDF-1.4 first half");
