@@ -4,11 +4,11 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
 #include "ftp/abandoned_uploads.h"
+#include "ftp/local_folder.h"
 #include "ftp/server.h"
 #include "platform/paths.h"
 #include "receiver/port_number.h"
@@ -62,24 +62,15 @@ fs::path absolute_folder(std::string_view text) {
 }
 
 void create_folder(const fs::path& folder) {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder)) {
+    std::error_code ec = ftp::create_folders(folder);
+    if (ec || !ftp::is_folder(folder)) {
         std::string why = ec ? ec.message() : "a file of that name is in the way";
         throw StartFailure({ReceiverFailureKind::folder_unusable, "", platform::path_to_utf8(folder), why});
     }
 }
 
 void check_folder_takes_files(const fs::path& folder) {
-    const fs::path probe = folder / WRITE_CHECK_FILE;
-    bool written = false;
-    {
-        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-        written = out.good();
-    }
-    std::error_code ignored;
-    fs::remove(probe, ignored);
-    if (!written)
+    if (!ftp::folder_takes_files(folder, WRITE_CHECK_FILE))
         throw StartFailure({ReceiverFailureKind::folder_unwritable, "", platform::path_to_utf8(folder),
                             "cannot create a file in it"});
 }

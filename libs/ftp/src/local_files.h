@@ -15,6 +15,15 @@ std::optional<std::filesystem::path> real_path(const std::filesystem::path& path
 // Whether there is a directory entry of this name, a dangling link included.
 bool entry_exists(const std::filesystem::path& path);
 
+// Removes a file, or a folder that is empty; false when nothing was removed.
+bool remove_entry(const std::filesystem::path& path);
+
+// Makes one folder; false when it could not be made or is there already.
+bool make_folder(const std::filesystem::path& path);
+
+// Moves the entry to the new path, replacing a file there; false when it did not move.
+bool rename_entry(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Why this system would not store a file under this name as given; empty when fine.
 std::optional<std::string> local_name_problem(std::string_view name);
 

@@ -52,6 +52,20 @@ bool entry_exists(const std::filesystem::path& path) {
     return GetFileAttributesW(long_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool remove_entry(const std::filesystem::path& path) {
+    const auto full = long_path(path);
+    DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(full.c_str());
+    return DeleteFileW(full.c_str());
+}
+
+bool make_folder(const std::filesystem::path& path) { return CreateDirectoryW(long_path(path).c_str(), nullptr); }
+
+bool rename_entry(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return MoveFileExW(long_path(from).c_str(), long_path(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+}
+
 std::optional<std::string> local_name_problem(std::string_view name) {
     return windows_name_problem(name);
 }

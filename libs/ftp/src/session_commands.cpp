@@ -3,6 +3,7 @@
 // which right each one needs; the other commands live beside it in session_*_commands.cpp.
 #include <algorithm>
 
+#include "ftp/local_folder.h"
 #include "quoted_path.h"
 #include "session.h"
 
@@ -160,8 +161,7 @@ void Session::cmd_pwd(const std::string&) { reply(257, quote_path(cwd) + " is th
 void Session::cmd_cwd(const std::string& arg) {
     auto path = resolve(arg);
     if (!path) return;
-    std::error_code ec;
-    if (!fs::is_directory(path->real, ec)) {
+    if (!is_folder(path->real)) {
         reply(550, "Failed to change directory.");
         return;
     }

@@ -2,6 +2,8 @@
 // have: RETR, DELE, RMD, MKD, RNFR, RNTO, MFMT, SITE CHMOD.
 #include <algorithm>
 
+#include "ftp/local_folder.h"
+#include "listing.h"
 #include "local_files.h"
 #include "quoted_path.h"
 #include "session.h"
@@ -14,8 +16,9 @@ namespace fs = std::filesystem;
 void Session::cmd_retr(const std::string& arg) {
     auto path = resolve(arg);
     if (!path) return;
-    std::error_code ec;
-    if (!fs::is_regular_file(path->real, ec)) {
+    // Opening refuses what is no regular file (a FIFO, a device).
+    auto entry = read_entry(path->real, {});
+    if (!entry || entry->is_directory) {
         reply(550, "Failed to open file.");
         return;
     }
@@ -36,8 +39,7 @@ void Session::cmd_retr(const std::string& arg) {
 void Session::cmd_dele(const std::string& arg) {
     auto path = resolve(arg);
     if (!path) return;
-    std::error_code ec;
-    if (fs::is_directory(path->real, ec) || !fs::remove(path->real, ec)) {
+    if (is_folder(path->real) || !remove_entry(path->real)) {
         reply(550, "Delete operation failed.");
         return;
     }
@@ -47,8 +49,7 @@ void Session::cmd_dele(const std::string& arg) {
 void Session::cmd_rmd(const std::string& arg) {
     auto path = resolve(arg);
     if (!path) return;
-    std::error_code ec;
-    if (path->virtual_path == "/" || !fs::is_directory(path->real, ec) || !fs::remove(path->real, ec)) {
+    if (path->virtual_path == "/" || !is_folder(path->real) || !remove_entry(path->real)) {
         reply(550, "Remove directory operation failed.");
         return;
     }
@@ -58,8 +59,7 @@ void Session::cmd_rmd(const std::string& arg) {
 void Session::cmd_mkd(const std::string& arg) {
     auto path = resolve(arg);
     if (!path) return;
-    std::error_code ec;
-    if (!fs::create_directory(path->real, ec)) {
+    if (!make_folder(path->real)) {
         reply(550, "Create directory operation failed.");
         return;
     }
@@ -86,13 +86,11 @@ void Session::cmd_rnto(const std::string& arg) {
     rename_from.reset();
     auto path = resolve(arg);
     if (!path) return;
-    std::error_code ec;
     if (path->virtual_path == "/" || entry_exists(path->real)) {
         reply(550, "Rename failed.");
         return;
     }
-    fs::rename(from, path->real, ec);
-    if (ec) {
+    if (!rename_entry(from, path->real)) {
         reply(550, "Rename failed.");
         return;
     }

@@ -1,6 +1,7 @@
 // Storing: STOR, APPE and STOU.
 #include <random>
 
+#include "ftp/local_folder.h"
 #include "local_files.h"
 #include "session.h"
 #include "upload.h"
@@ -66,8 +67,7 @@ void Session::cmd_stor(const std::string& arg) {
 void Session::cmd_appe(const std::string& arg) {
     auto path = resolve(arg);
     if (!path) return;
-    std::error_code ec;
-    if (path->virtual_path == "/" || fs::is_directory(path->real, ec) || !fs::is_directory(path->real.parent_path(), ec)) {
+    if (path->virtual_path == "/" || is_folder(path->real) || !is_folder(path->real.parent_path())) {
         reply(553, "Could not create file.");
         return;
     }

@@ -1,0 +1,20 @@
+#pragma once
+// The receive folder's own checks at a start, with paths of any length on Windows.
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace ftp {
+
+// Whether there is a folder at the path (a link to one counts).
+bool is_folder(const std::filesystem::path& path);
+
+// Makes the folder and every missing folder above it; an error only when one could not
+// be made (a file in the way is found by is_folder afterwards).
+std::error_code create_folders(const std::filesystem::path& folder);
+
+// Whether a new file can be made in the folder: makes `probe_name` in it and removes it.
+bool folder_takes_files(const std::filesystem::path& folder, const std::string& probe_name);
+
+}  // namespace ftp
