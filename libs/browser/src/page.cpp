@@ -1,6 +1,7 @@
 // The page: its session, the events that keep its state, navigation, fixed waits, dialogs.
 
 #include "cores.h"
+#include "reported_as.h"
 #include "steps.h"
 
 namespace browser::detail {
@@ -251,29 +252,12 @@ using namespace detail;
 
 Page::Page(std::shared_ptr<PageCore> core) : core_(std::move(core)) {}
 
-namespace {
-
-// Runs a page operation, turning a closed browser or page into the operation's error text.
-template <typename F>
-auto guarded(const std::string& what, F&& f) {
-    try {
-        return f();
-    } catch (const ClosedError& e) {
-        throw Error(what + " failed: " + e.what());
-    } catch (const CallTimeout&) {
-        throw Error(what + " failed: the browser did not answer in time");
-    } catch (const ProtocolError& e) {
-        throw Error(what + " failed: " + e.what());
-    }
-}
-
-}  // namespace
 
 void Page::navigate(const std::string& url, Timeout timeout) {
     std::string what = "navigate to " + url;
     auto limit = core_->limit_for(timeout);
     Deadline deadline = Clock::now() + limit;
-    guarded(what, [&] {
+    reported_as(what, [&] {
         std::size_t commits_before;
         {
             std::lock_guard lock(core_->connection->state_mutex());
@@ -340,7 +324,7 @@ void Page::once_dialog(DialogHandler handler) {
 }
 
 std::string Page::evaluate(const std::string& expression) {
-    return guarded("evaluate", [&] {
+    return reported_as("evaluate", [&] {
         json reply = core_->call("Runtime.evaluate",
                                  {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
                                  core_->deadline_for(std::nullopt));
@@ -381,7 +365,7 @@ void Dialog::accept(const std::string& prompt_text) {
     core_->handled = true;
     json params = {{"accept", true}};
     if (!prompt_text.empty()) params["promptText"] = prompt_text;
-    guarded("accept dialog", [&] {
+    reported_as("accept dialog", [&] {
         return core_->page->call_in(core_->session, "Page.handleJavaScriptDialog", params, Clock::now() + CLOSE_TIMEOUT);
     });
 }
@@ -389,7 +373,7 @@ void Dialog::accept(const std::string& prompt_text) {
 void Dialog::dismiss() {
     if (core_->handled) throw Error("dismiss dialog failed: it has been handled already");
     core_->handled = true;
-    guarded("dismiss dialog", [&] {
+    reported_as("dismiss dialog", [&] {
         return core_->page->call_in(core_->session, "Page.handleJavaScriptDialog", {{"accept", false}},
                                     Clock::now() + CLOSE_TIMEOUT);
     });

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "cores.h"
+#include "reported_as.h"
 
 namespace browser {
 
@@ -49,19 +50,6 @@ std::string decode_base64(const std::string& text) {
         }
     }
     return out;
-}
-
-template <typename F>
-auto reported_as(const std::string& what, F&& f) {
-    try {
-        return f();
-    } catch (const ClosedError& e) {
-        throw Error(what + " failed: " + e.what());
-    } catch (const CallTimeout&) {
-        throw Error(what + " failed: the browser did not answer in time");
-    } catch (const ProtocolError& e) {
-        throw Error(what + " failed: " + e.what());
-    }
 }
 
 struct FrameInfo {
