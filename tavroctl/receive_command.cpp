@@ -1,13 +1,13 @@
 // tavroctl receive [--folder DIR] [--port PORT] [--listen ADDR]
 // Runs the scan receiver as the window does, printing its log lines, until Ctrl+C.
 #include <cstdio>
-#include <mutex>
 #include <string>
 
 #include "commands.h"
 #include "environment/local_address.h"
 #include "environment/settings.h"
 #include "interrupt_wait.h"
+#include "line_output.h"
 #include "receiver/embedded_ftp.h"
 
 namespace {
@@ -22,13 +22,7 @@ struct ReceiveOptions {
 };
 
 // Lines come from this thread and, on a failing loop, from the serving thread.
-void print_line(const std::string& line) {
-    static std::mutex mutex;
-    std::lock_guard lock(mutex);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+void print_receiver_line(const std::string& line) { print_line(stdout, line); }
 
 int run_receiver(const ReceiveOptions& options) {
     std::string folder = options.folder;
@@ -38,7 +32,7 @@ int run_receiver(const ReceiveOptions& options) {
     std::string announced = options.listen == "0.0.0.0" ? current_ip() : options.listen;
 
     block_interrupts();
-    EmbeddedReceiver receiver(print_line, {}, Frontend::command_line);
+    EmbeddedReceiver receiver(print_receiver_line, {}, Frontend::command_line);
     bool started = options.port == ANY_PORT ? receiver.start_on_any_port(folder, announced, options.listen)
                                             : receiver.start(options.port, folder, announced, options.listen);
     if (!started) return 1;

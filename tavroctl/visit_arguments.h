@@ -7,6 +7,7 @@
 #include <string>
 
 #include "automation/run_values.h"
+#include "line_output.h"
 
 inline constexpr int INTERRUPTED = 130;  // as shells report a program ended by Ctrl+C
 
@@ -36,10 +37,9 @@ RunValues run_values_from(const VisitArguments& arguments);
 using LinePrinter = std::function<void(const std::string& line)>;
 // One device visit, each of its lines handed to print; true when it succeeded.
 bool visit_device(const VisitArguments& arguments, const RunValues& values, const LinePrinter& print);
-// One line on standard output, flushed at once.
-void print_line(const std::string& line);
 // True once Ctrl+C or a termination request has ended the browsers.
 bool visit_interrupted();
 
-// Every row of the list in turn; the summary line, then the exit status (visit_list.cpp).
-int run_device_list(const VisitArguments& arguments);
+// Every row of the list, up to `parallel` at a time; the summary line, then the exit
+// status (visit_list.cpp). Does not catch interrupts itself: the command does.
+int run_device_list(const VisitArguments& arguments, const CommandOutput& output = {});

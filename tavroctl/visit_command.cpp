@@ -96,12 +96,6 @@ bool visit_device(const VisitArguments& arguments, const RunValues& values, cons
     return last_line == VISIT_SUCCESS_LINE;
 }
 
-void print_line(const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 namespace {
 
 int run_visit(const VisitArguments& arguments) {
@@ -117,7 +111,7 @@ int run_visit(const VisitArguments& arguments) {
     }
     end_browsers_on_interrupt();
     const RunValues values = run_values_from(arguments);
-    const bool succeeded = visit_device(arguments, values, print_line);
+    const bool succeeded = visit_device(arguments, values, [](const std::string& line) { print_line(stdout, line); });
     if (interrupted) return INTERRUPTED;
     return succeeded ? 0 : 1;
 }

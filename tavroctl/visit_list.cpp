@@ -48,30 +48,30 @@ VisitArguments row_arguments(const VisitArguments& options, const DeviceRow& row
 
 }  // namespace
 
-int run_device_list(const VisitArguments& options) {
+int run_device_list(const VisitArguments& options, const CommandOutput& output) {
     std::ifstream in(platform::utf8_to_path(options.devices), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) {
-        std::fprintf(stderr, "tavroctl: 목록 파일을 읽을 수 없습니다: %s\n", options.devices.c_str());
+        std::fprintf(output.error, "tavroctl: 목록 파일을 읽을 수 없습니다: %s\n", options.devices.c_str());
         return LIST_UNUSABLE;
     }
     DeviceList list;
     try {
         list = read_device_list(bytes);
     } catch (const DeviceListError& e) {
-        std::fprintf(stderr, "tavroctl: 목록 파일 %s: %s\n", options.devices.c_str(), e.what());
+        std::fprintf(output.error, "tavroctl: 목록 파일 %s: %s\n", options.devices.c_str(), e.what());
         return LIST_UNUSABLE;
     }
 
     if (list.rows.empty() && list.unreadable.empty()) {
-        std::fprintf(stderr, "tavroctl: 목록 파일 %s에 복합기 행이 없습니다. 머리글 아래에 한 행에 복합기 하나씩 적으세요.\n",
+        std::fprintf(output.error, "tavroctl: 목록 파일 %s에 복합기 행이 없습니다. 머리글 아래에 한 행에 복합기 하나씩 적으세요.\n",
                      options.devices.c_str());
         return LIST_UNUSABLE;
     }
     std::vector<int> failed;
     // Rows that cannot be read are named first, in file order, and count as failed.
     for (const auto& row : list.unreadable) {
-        print_line(std::to_string(row.line) + "행을 건너뜁니다: " + row.why);
+        print_line(output.out, std::to_string(row.line) + "행을 건너뜁니다: " + row.why);
         failed.push_back(row.line);
     }
     int succeeded = 0;
@@ -82,7 +82,7 @@ int run_device_list(const VisitArguments& options) {
         std::string prefix = "[";
         prefix.append(std::to_string(k + 1)).append("/").append(std::to_string(count)).append("] ");
         prefix.append(arguments.url).append(" ");
-        const LinePrinter print = [&prefix](const std::string& line) { print_line(prefix + line); };
+        const LinePrinter print = [&](const std::string& line) { print_line(output.out, prefix + line); };
         bool ok = false;
         try {
             ok = visit_device(arguments, run_values_from(arguments), print);
@@ -96,6 +96,6 @@ int run_device_list(const VisitArguments& options) {
     }
     if (visit_interrupted()) return INTERRUPTED;
     std::sort(failed.begin(), failed.end());
-    print_line(summary(succeeded, failed));
+    print_line(output.out, summary(succeeded, failed));
     return failed.empty() ? 0 : 1;
 }
