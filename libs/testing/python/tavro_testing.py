@@ -4,6 +4,11 @@ limit, one way to wait for a state, and what a missing tool means."""
 import math
 import os
 import time
+from pathlib import Path
+
+# A private session bus's configuration that activates nothing: start one with
+# dbus-daemon --config-file=SESSION_BUS_CONFIG (the tests start what they need on it).
+SESSION_BUS_CONFIG = Path(__file__).resolve().parents[1] / "dbus" / "session-without-services.conf"
 
 
 def time_scale():

@@ -27,7 +27,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "libs" / "testing" / "python"))
-from tavro_testing import eventually, missing_tool, scaled  # noqa: E402
+from tavro_testing import SESSION_BUS_CONFIG, eventually, missing_tool, scaled  # noqa: E402
 
 ARGS = None
 
@@ -68,10 +68,27 @@ class Desktop:
             if not eventually(self.window_manager_runs, 10):
                 raise RuntimeError("openbox did not take the display")
         if not ARGS.wine:
-            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], env=self.env,
+            bus = subprocess.Popen(["dbus-daemon", f"--config-file={SESSION_BUS_CONFIG}", "--nofork", "--print-address=1"],
+                                   env=self.env,
                                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
             self.processes.append(bus)
             self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+            # The bus activates nothing, so the accessibility bus that AT-SPI reads the
+            # window through is started here, with a runtime folder of this desktop's own.
+            launcher = "/usr/libexec/at-spi-bus-launcher"
+            if os.access(launcher, os.X_OK):
+                self.runtime = tempfile.mkdtemp(prefix="tavro-a11y-", dir="/tmp")
+                self.env["XDG_RUNTIME_DIR"] = self.runtime
+                self.processes.append(subprocess.Popen([launcher, "--launch-immediately"], env=self.env,
+                                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                if not eventually(self.accessibility_bus_named, 10):
+                    raise RuntimeError("the accessibility bus did not take its name")
+
+    def accessibility_bus_named(self):
+        done = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                               "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", "org.a11y.Bus"],
+                              env=self.env, capture_output=True, text=True)
+        return "true" in done.stdout
 
     def window_manager_runs(self):
         """A window manager names itself on the root window once it manages the display."""
@@ -88,6 +105,8 @@ class Desktop:
                 process.kill()
             if process.stdout:
                 process.stdout.close()
+        if getattr(self, "runtime", None):
+            shutil.rmtree(self.runtime, ignore_errors=True)
 
     def xdotool(self, *arguments):
         done = subprocess.run(["xdotool", *arguments], env=self.env, capture_output=True, text=True)

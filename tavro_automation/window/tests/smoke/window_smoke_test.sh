@@ -42,13 +42,46 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits until the command succeeds, at most $1 seconds; fails naming what it waited for.
+# A limit in seconds multiplied by TAVRO_TEST_TIME_SCALE (default 1), rounded up: a slow
+# machine gives every wait more time rather than single waits in this script.
+scaled() { awk -v s="$1" -v k="${TAVRO_TEST_TIME_SCALE:-1}" 'BEGIN { v = s * k; r = int(v); if (r < v) r++; print r }'; }
+
+# Waits until the command succeeds, at most $1 seconds (scaled); fails naming what it
+# waited for.
 wait_for() {
-    local seconds=$1 what=$2
+    local seconds what=$2
+    seconds=$(scaled "$1")
     shift 2
     local deadline=$((SECONDS + seconds))
     until "$@" >/dev/null 2>&1; do
         [ $SECONDS -lt $deadline ] || fail "waited $seconds s for $what"
+        sleep 0.25
+    done
+}
+
+# The screen's picture once painting has settled: two shots a moment apart are the same.
+settled_root_shot() {
+    local file=$1 deadline=$((SECONDS + $(scaled 15)))
+    import -window root "$file"
+    while :; do
+        sleep 0.2
+        import -window root "$file.next.png"
+        [ "$(compare -metric AE "$file" "$file.next.png" null: 2>&1 || true)" = 0 ] && break
+        mv "$file.next.png" "$file"
+        [ $SECONDS -lt $deadline ] || fail "the screen kept changing for 15 s ($file)"
+    done
+    rm -f "$file.next.png"
+}
+
+# Watches for $1 seconds (scaled) that the command never succeeds: for what must not
+# happen, there is no state to wait for, only a time to watch.
+never_within() {
+    local seconds what=$2
+    seconds=$(scaled "$1")
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    while [ $SECONDS -lt $deadline ]; do
+        if "$@" >/dev/null 2>&1; then fail "$what"; fi
         sleep 0.25
     done
 }
@@ -65,26 +98,36 @@ export DISPLAY=":$(cat "$artifacts/display")"
 if command -v openbox >/dev/null; then
     openbox --sm-disable >"$artifacts/openbox.log" 2>&1 &
     started+=($!)
-    sleep 1
+    # A window manager names itself on the root window once it manages the display.
+    wait_for 10 "openbox to take the display" bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
 fi
 
 export HOME="$artifacts/home"
 export LC_ALL=C.UTF-8
 # The GTK run gets a session bus of its own, so that AT-SPI can read the window; a bus
-# that a developer's desktop set is never used, let alone changed. The accessibility
-# bus puts its socket in the runtime folder (else in ~/.cache), one path for every
-# session of the user: runs side by side would take each other's. This bus's, started
-# when first asked for, gets a folder of the run's own (short, as a socket's path must be).
+# that a developer's desktop set is never used, let alone changed. The bus activates
+# nothing (a desktop's notification daemon would answer Tavro's notices on it): the
+# accessibility bus it needs is started here. That bus puts its socket in the runtime
+# folder (else in ~/.cache), one path for every session of the user: runs side by side
+# would take each other's, so it gets a folder of the run's own (short, as a socket's
+# path must be).
 unset DBUS_SESSION_BUS_ADDRESS
 if [ "$mode" = native ] && command -v dbus-daemon >/dev/null; then
-    exec {bus_fd}< <(exec dbus-daemon --session --nofork --print-address=1 2>"$artifacts/dbus.log")
+    exec {bus_fd}< <(exec dbus-daemon --config-file="$here/../../../../libs/testing/dbus/session-without-services.conf" \
+        --nofork --print-address=1 2>"$artifacts/dbus.log")
     started+=($!)
-    read -r -t 10 -u "$bus_fd" DBUS_SESSION_BUS_ADDRESS || fail "the private session bus did not start"
+    read -r -t "$(scaled 10)" -u "$bus_fd" DBUS_SESSION_BUS_ADDRESS || fail "the private session bus did not start"
     export DBUS_SESSION_BUS_ADDRESS
-    if command -v dbus-update-activation-environment >/dev/null; then
-        runtime=$(mktemp -d /tmp/tavro-smoke-runtime.XXXXXX)
-        export XDG_RUNTIME_DIR="$runtime"
-        dbus-update-activation-environment XDG_RUNTIME_DIR
+    runtime=$(mktemp -d /tmp/tavro-smoke-runtime.XXXXXX)
+    export XDG_RUNTIME_DIR="$runtime"
+    if [ -x /usr/libexec/at-spi-bus-launcher ]; then
+        /usr/libexec/at-spi-bus-launcher --launch-immediately >"$artifacts/a11y-bus.log" 2>&1 &
+        started+=($!)
+        a11y_bus_named() {
+            gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+                --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus | grep -q true
+        }
+        wait_for 10 "the accessibility bus to take its name" a11y_bus_named
     fi
 fi
 if [ "$mode" = wine ]; then
@@ -133,7 +176,7 @@ stop_tavro() {
 upload() {
     local name=$1
     printf '%%PDF-1.4 scan %s\n' "$name" >"$artifacts/$name"
-    curl --silent --max-time 10 --upload-file "$artifacts/$name" "ftp://127.0.0.1:$ftp_port/$name"
+    curl --silent --max-time "$(scaled 10)" --upload-file "$artifacts/$name" "ftp://127.0.0.1:$ftp_port/$name"
 }
 uploaded() { upload "$1" && [ -f "$receive_folder/$1" ]; }
 
@@ -143,8 +186,7 @@ wait_for $start_limit "the window \"Tavro\" to show" has_visible_window '^Tavro$
 window=$(visible_window '^Tavro$')
 # Away from the screen's corner, where Wine keeps a window of its own.
 xdotool windowmove "$window" 120 80 2>/dev/null || true
-sleep 2  # let it paint
-import -window root "$artifacts/shown.png"
+settled_root_shot "$artifacts/shown.png"
 eval "$(xdotool getwindowgeometry --shell "$window")"
 [ "$WIDTH" -ge 400 ] && [ "$HEIGHT" -ge 500 ] || fail "window is ${WIDTH}x${HEIGHT}, not about 440x560"
 import -frame -window "$window" "$artifacts/window.png" 2>/dev/null || import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$artifacts/window.png"
@@ -171,7 +213,7 @@ window_shot() { import -window "$window" "$1"; }
 framed_shot() { import -frame -window "$window" "$1" 2>/dev/null || window_shot "$1"; }
 # The window's picture once painting has settled: two shots a moment apart are the same.
 settled_shot() {
-    local file=$1 deadline=$((SECONDS + 15))
+    local file=$1 deadline=$((SECONDS + $(scaled 15)))
     window_shot "$file"
     while :; do
         sleep 0.2
@@ -181,6 +223,12 @@ settled_shot() {
         [ $SECONDS -lt $deadline ] || fail "the window kept changing for 15 s ($file)"
     done
     rm -f "$file.next.png"
+}
+# The main window in front with the keyboard's focus, as a user's click leaves it.
+window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$window" ]; }
+activate_window() {
+    xdotool mousemove --window "$window" 20 20 windowactivate --sync "$window" 2>/dev/null || true
+    wait_for 10 "the window \"Tavro\" to have the focus" window_active
 }
 same_after_full_repaint() {
     settled_shot "$artifacts/$1.png"
@@ -193,8 +241,7 @@ same_after_full_repaint() {
     [ "$differ" = 0 ] || fail "$1: $differ pixels differ from a full repaint (see $1-diff.png)"
     echo "$1: as painted anew"
 }
-xdotool mousemove --window "$window" 20 20 windowactivate --sync "$window" 2>/dev/null || true
-sleep 0.5
+activate_window
 xdotool key --delay 150 Tab Tab Tab Tab Tab space  # "로그인 정보 직접 입력"
 same_after_full_repaint login-form
 xdotool key --delay 150 Tab Tab Tab space  # past ID and 암호 to "FTP 사용자 직접 입력"
@@ -206,16 +253,16 @@ if [ "$mode" = wine ]; then
     # Narrower than the sub-forms' natural row: the fields still end inside the form.
     eval "$(xdotool getwindowgeometry --shell "$window")"
     xdotool windowsize --sync "$window" 380 "$HEIGHT" 2>/dev/null || xdotool windowsize "$window" 380 "$HEIGHT"
-    sleep 1
+    settled_shot "$artifacts/narrow.png"
     wine "$probe" layout Tavro >"$artifacts/layout-96-narrow.txt"
     python3 "$here/check_layout.py" "$artifacts/layout-96-narrow.txt" || fail "the form's layout in a narrow window"
     # Far smaller than the form: the window keeps the size that shows every control.
     xdotool windowsize --sync "$window" 200 200 2>/dev/null || xdotool windowsize "$window" 200 200
-    sleep 1
+    settled_shot "$artifacts/smallest.png"
     wine "$probe" layout Tavro >"$artifacts/layout-96-smallest.txt"
     python3 "$here/check_layout.py" "$artifacts/layout-96-smallest.txt" || fail "the form's layout in the smallest window"
-    xdotool windowsize "$window" "$WIDTH" "$HEIGHT"
-    sleep 1
+    xdotool windowsize --sync "$window" "$WIDTH" "$HEIGHT" 2>/dev/null || xdotool windowsize "$window" "$WIDTH" "$HEIGHT"
+    settled_shot "$artifacts/restored.png"
 fi
 # Both boxes cleared again, and back to the drop-down.
 xdotool key --delay 150 space shift+Tab shift+Tab shift+Tab space shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
@@ -224,20 +271,19 @@ same_after_full_repaint no-forms
 # --- the keyboard. The first control has the focus; Tab walks the form in its order
 # (drop-down, three fields, the read-only row, two check boxes, then "추가"), Enter and
 # Space press the focused button, Enter and Escape answer the boxes.
-xdotool mousemove --window "$window" 20 20 windowactivate --sync "$window" 2>/dev/null || true
-sleep 0.5
+activate_window
 box_gone() { ! xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
 xdotool key --delay 150 Tab Tab Tab Tab Tab Tab Tab Return
 wait_for 10 "the warning box \"입력 확인\" after Enter on \"추가\"" has_visible_window '^입력 확인$'
 import -window root "$artifacts/warning.png"
 xdotool key Return
 wait_for 10 "Enter to close the warning box" box_gone '^입력 확인$'
-sleep 0.5
+wait_for 10 "the focus back on the window after the box" window_active
 xdotool key --delay 150 Tab space
 wait_for 10 "the warning box after Space on \"수정\"" has_visible_window '^입력 확인$'
 xdotool key Escape
 wait_for 10 "Escape to close the warning box" box_gone '^입력 확인$'
-sleep 0.5
+wait_for 10 "the focus back on the window after the box" window_active
 # Back from "수정" to the address-book name, a name typed, on to "추가" again.
 xdotool key --delay 150 shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab shift+Tab
 xdotool type --delay 100 scan-test
@@ -246,12 +292,11 @@ wait_for 10 "the question \"실행 확인\" for a typed name" has_visible_window
 import -window root "$artifacts/question.png"
 xdotool key Escape
 wait_for 10 "Escape to answer the question no" box_gone '^실행 확인$'
-sleep 0.5
+wait_for 10 "the focus back on the window after the question" window_active
 # On past "수정", "삭제" and the folder field to "찾기": the folder chooser; Escape cancels.
 xdotool key --delay 150 Tab Tab Tab Tab Return
 wait_for 15 "the folder chooser \"FTP 저장 폴더 선택\" after Enter on \"찾기\"" has_visible_window '^FTP 저장 폴더 선택$'
-sleep 1
-import -window root "$artifacts/folder-chooser.png"
+settled_root_shot "$artifacts/folder-chooser.png"
 xdotool key Escape
 wait_for 10 "Escape to cancel the folder chooser" box_gone '^FTP 저장 폴더 선택$'
 
@@ -280,9 +325,8 @@ if [ "$mode" = wine ]; then
     wait_for $start_limit "the window \"Tavro\" to show at 144 DPI" has_visible_window '^Tavro$'
     window=$(visible_window '^Tavro$')
     xdotool windowmove "$window" 120 40 2>/dev/null || true
-    sleep 2
-    xdotool mousemove --window "$window" 20 20 windowactivate --sync "$window" 2>/dev/null || true
-    sleep 1
+    settled_shot "$artifacts/shown-144.png"
+    activate_window
     xdotool key --delay 150 Tab Tab Tab Tab Tab space Tab Tab Tab space
     same_after_full_repaint both-forms-144
     framed_shot "$artifacts/framed-both-forms-144.png"
@@ -296,9 +340,8 @@ fi
 # --- --startup: never shown, receiver running ------------------------------------------
 start_tavro --startup
 wait_for $start_limit "the receiver of a --startup start to take an upload" uploaded startup.pdf
-sleep 1
+never_within 2 "the window showed with --startup" has_visible_window '^Tavro$'
 import -window root "$artifacts/startup.png"
-has_visible_window '^Tavro$' && fail "the window showed with --startup"
 kill -0 "$app_pid" 2>/dev/null || fail "the --startup program ended"
 stop_tavro
 
