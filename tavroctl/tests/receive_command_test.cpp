@@ -47,10 +47,10 @@ TEST_F(ReceiveCommand, FailedStartPrintsItsLineAndExitsOne) {
 // The port taken by another program: the text names it and the option to choose another.
 TEST_F(ReceiveCommand, PortTakenByAnotherProgramIsNamedWithTheOptionToChangeIt) {
     asio::io_context io;
-    asio::ip::tcp::acceptor held(io, {asio::ip::make_address("127.0.0.1"), 0});
+    asio::ip::tcp::acceptor held(io, {asio::ip::make_address("127.0.0.1"), 0}, /*reuse_addr=*/false);
     const std::string port = std::to_string(held.local_endpoint().port());
     platform::ProcessOptions options;
-    options.time_limit = 20s;
+    options.time_limit = testing_support::scaled(20s);
 
     auto result = platform::run_process(
         TAVROCTL_PATH, {"receive", "--port", port, "--listen", "127.0.0.1", "--folder", platform::path_to_utf8(temp / "in")},
@@ -58,7 +58,7 @@ TEST_F(ReceiveCommand, PortTakenByAnotherProgramIsNamedWithTheOptionToChangeIt) 
 
     EXPECT_EQ(1, result.exit_code) << result.output;
     EXPECT_EQ(0u, result.output.rfind("FTP 서버 시작 실패: ", 0)) << result.output;
-    for (const std::string& part : {"포트 " + port + "번", std::string("--port 옵션에 다른 포트")})
+    for (const std::string& part : {"다른 프로그램이 포트 " + port + "번을 쓰고 있어", std::string("--port 옵션에 다른 포트")})
         EXPECT_NE(std::string::npos, result.output.find(part)) << result.output;
 }
 
@@ -73,14 +73,14 @@ TEST_F(ReceiveCommand, RunsUntilInterruptedAndExitsZero) {
         ChildProcess tavroctl(
             {TAVROCTL_PATH, "receive", "--port", "0", "--listen", "127.0.0.1", "--folder", folder.string()});
         std::smatch started;
-        const std::string start_line = tavroctl.read_line(20s);
+        const std::string start_line = tavroctl.read_line(testing_support::scaled(20s));
         ASSERT_TRUE(std::regex_match(start_line, started, std::regex("FTP 서버 시작: 127\\.0\\.0\\.1:([0-9]+)")))
             << start_line;
         EXPECT_GT(std::stoi(started[1]), 0);
-        EXPECT_EQ("수신 폴더: " + folder.string(), tavroctl.read_line(20s));
+        EXPECT_EQ("수신 폴더: " + folder.string(), tavroctl.read_line(testing_support::scaled(20s)));
         EXPECT_TRUE(fs::is_directory(folder));
         EXPECT_EQ(0, tavroctl.end(signal));
-        EXPECT_THROW(tavroctl.read_line(20s), std::runtime_error) << "nothing is printed after the two lines";
+        EXPECT_THROW(tavroctl.read_line(testing_support::scaled(20s)), std::runtime_error) << "nothing is printed after the two lines";
     }
 }
 #endif

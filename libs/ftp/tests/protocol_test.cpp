@@ -609,7 +609,7 @@ TEST_F(Protocol, LoginMustComeWithinItsLimitWhateverIsSentBefore) {
     prompt.login();
     auto started = std::chrono::steady_clock::now();
     int answered = 0;
-    while (std::chrono::steady_clock::now() - started < 1s) {
+    while (std::chrono::steady_clock::now() - started < testing_support::scaled(1s)) {
         if (chatty.command("NOOP").code != 200) break;  // commands before login do not extend it
         ++answered;
         std::this_thread::sleep_for(100ms);
@@ -671,7 +671,7 @@ TEST_F(Protocol, CloseAllEndsServingAndThePortCanBeBoundAgainAtOnce) {
         client.login();
         auto started = std::chrono::steady_clock::now();
         stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, testing_support::scaled(1s)) << "round " << round;
         EXPECT_TRUE(client.closed_by_server()) << "round " << round;
         auto users = std::make_shared<ftp::UserTable>();
         users->add_anonymous(home, RECEIVING);

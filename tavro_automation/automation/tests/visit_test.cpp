@@ -13,6 +13,7 @@
 #include "testing/missing_tool.h"
 #include "testing/refusing_port.h"
 #include "testing/temporary_folder.h"
+#include "testing/time_scale.h"
 #include "visit_fixture.h"
 
 namespace {
@@ -280,7 +281,7 @@ TEST(VisitFailure, BrowserClosedDuringTheVisitEndsItAtTheNextStep) {
     ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
     EXPECT_TRUE(starts_with(lines[1], "오류: 브라우저 창이 닫혀서 작업을 마치지 못했습니다.")) << lines[1];
     // The closed browser fails the next step at once, not after the 30 s limit.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, testing_support::scaled(std::chrono::seconds(15)));
     EXPECT_FALSE(device.entry("스캔PC").is_null());
 }
 

@@ -104,7 +104,8 @@ TEST_F(Receiver, FailedStartsLogOneLineAndHoldNoServer) {
     fs::path file_in_the_way = temp.path() / "file";
     ftp_test::write_file(file_in_the_way, "x");
     asio::io_context io;
-    asio::ip::tcp::acceptor taken(io, {asio::ip::make_address("127.0.0.1"), 0});
+    // Held by another program the plain way: the port is in use, whatever the system.
+    asio::ip::tcp::acceptor taken(io, {asio::ip::make_address("127.0.0.1"), 0}, /*reuse_addr=*/false);
     const std::string taken_port = std::to_string(taken.local_endpoint().port());
     // says: what the Korean text names (the port, the folder) and where to change it.
     struct Case { std::string port, folder; std::vector<std::string> says; };
@@ -117,9 +118,20 @@ TEST_F(Receiver, FailedStartsLogOneLineAndHoldNoServer) {
         {"0x15", folder, bad_port}, {"99999999999999999999", folder, bad_port},
         {"2121", in_the_way, {"수신 폴더를 만들 수 없습니다: " + in_the_way, "'찾기'"}},
         {"2121", in_the_way + "/below", {"수신 폴더를 만들 수 없습니다", "'찾기'"}},
-        // Held by another program, or refused to us as Windows refuses a port held exclusively.
-        {taken_port, folder, {"포트 " + taken_port + "번", "'FTP 포트' 칸에 다른 포트"}},
+        {taken_port, folder, {"다른 프로그램이 포트 " + taken_port + "번을 쓰고 있어", "'FTP 포트' 칸에 다른 포트"}},
     };
+#ifdef _WIN32
+    // Held exclusively, Windows refuses the port to us rather than calling it in use.
+    asio::ip::tcp::acceptor exclusive(io);
+    exclusive.open(asio::ip::tcp::v4());
+    const BOOL on = TRUE;
+    ASSERT_EQ(0, setsockopt(exclusive.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                            reinterpret_cast<const char*>(&on), sizeof on));
+    exclusive.bind({asio::ip::make_address("127.0.0.1"), 0});
+    exclusive.listen();
+    const std::string exclusive_port = std::to_string(exclusive.local_endpoint().port());
+    cases.push_back({exclusive_port, folder, {"이 PC가 포트 " + exclusive_port + "번을 허용하지 않거나", "'FTP 포트' 칸에 다른 포트"}});
+#endif
 #ifndef _WIN32
     // A folder that exists and takes no file, whoever we are.
     cases.push_back({"2121", "/proc", {"수신 폴더에 파일을 쓸 수 없습니다: /proc", "'찾기'"}});
@@ -320,7 +332,7 @@ TEST_F(Receiver, StopClosesEverythingAndARestartGetsTheSamePortAtOnce) {
         auto started = std::chrono::steady_clock::now();
         receiver.stop();
         // At once: far below the open session's own limits (15 s for its data connection).
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "round " << round;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, testing_support::scaled(5s)) << "round " << round;
         EXPECT_FALSE(receiver.holds_server());
         EXPECT_TRUE(client.closed_by_server()) << "round " << round;
         receiver.stop();  // harmless without a server
