@@ -8,16 +8,14 @@
 #include <sstream>
 
 #include "testing/processes.h"
+#include "testing/file_text.h"
 
 namespace testing_support {
 
 namespace {
 
 // A file of /proc/<pid>/; empty when the process has gone, even while it is read.
-std::string proc_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string proc_file(const std::filesystem::path& file) { return file_text(file); }
 
 struct Status {
     char state = 0;

@@ -7,15 +7,13 @@
 
 #include "automation/failure_report.h"
 #include "testing/temporary_folder.h"
+#include "testing/file_text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::file_text;
 
 TEST(FailureReport, EveryFileIsFreeOfTheSecretsAlsoAsHtmlWritesThem) {
     const testing_support::TemporaryFolder temporary("failure-report");

@@ -16,6 +16,7 @@
 #include "testing/temporary_folder.h"
 #include "testing/time_scale.h"
 #include "visit_fixture.h"
+#include "testing/file_text.h"
 
 namespace {
 
@@ -211,10 +212,7 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-std::string file_text(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::file_text;
 
 // The first character is a Hangul syllable (U+AC00 to U+D7A3, three bytes in UTF-8).
 bool begins_with_hangul(const std::string& text) {

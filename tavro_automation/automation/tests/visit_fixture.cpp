@@ -10,6 +10,7 @@
 #include "automation/automate.h"
 #include "testing/poll_until.h"
 #include "testing/processes.h"
+#include "testing/file_text.h"
 
 namespace fs = std::filesystem;
 
@@ -46,14 +47,7 @@ RunValues run_values(const SimulatedDevice& device, const std::string& operation
     return values;
 }
 
-std::string process_file(const fs::path& file) {
-    try {
-        std::ifstream in(file, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        return {};  // the process ended while being read
-    }
-}
+std::string process_file(const fs::path& file) { return testing_support::file_text(file); }
 
 PrivateTemporaryFolder::PrivateTemporaryFolder(std::size_t length) : folder("tavro-visit-test", length) {
     folder.make_tmpdir();

@@ -9,6 +9,7 @@
 #include "shell/start_program.h"
 #include "testing/time_scale.h"
 #include "tray/tray_icon.h"
+#include "testing/file_text.h"
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -66,10 +67,7 @@ fs::path AppTest::under(const std::string& utf8_relative) const {
     return folder / platform::utf8_to_path(utf8_relative);
 }
 
-std::string AppTest::settings_file_content() const {
-    std::ifstream in(SETTINGS_FILE, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+std::string AppTest::settings_file_content() const { return testing_support::file_text(SETTINGS_FILE); }
 
 App& AppTest::start(std::vector<PrinterInfo> printers, std::vector<std::string> arguments) {
     options.printer_query = [printers] { return printers; };

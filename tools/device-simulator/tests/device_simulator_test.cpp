@@ -11,6 +11,7 @@
 #include "simulated_device.h"
 #include "testing/missing_tool.h"
 #include "testing/temporary_folder.h"
+#include "testing/file_text.h"
 
 namespace fs = std::filesystem;
 
@@ -49,10 +50,7 @@ public:
     int port = 0;
 };
 
-std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::file_text;
 
 TEST(DeviceSimulator, WorkPagesNeedTheAdministratorsLogin) {
     SimulatedDevice device(seed({{{"name", "<b>스캔&PC</b>"}}}));

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/paths.h"
+#include "testing/file_text.h"
 
 namespace ftp_test {
 
@@ -168,10 +169,7 @@ bool port_accepts(std::uint16_t port) {
     return !ec;
 }
 
-std::string read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string read_file(const std::filesystem::path& file) { return testing_support::file_text(file); }
 
 void write_file(const std::filesystem::path& file, const std::string& content) {
     std::ofstream out(file, std::ios::binary);

@@ -93,7 +93,9 @@ has_visible_window() { [ -n "$(visible_window "$1")" ]; }
 exec {display_fd}>"$artifacts/display"
 Xvfb -displayfd "$display_fd" -nolisten tcp -screen 0 1280x1024x24 >"$artifacts/xvfb.log" 2>&1 &
 started+=($!)
-wait_for 10 "Xvfb to report its display" test -s "$artifacts/display"
+# Xvfb writes the number and then a line end: the whole line, not a first digit of it.
+display_reported() { [ "$(tail -c 1 "$artifacts/display" | od -An -tx1 | tr -d ' ')" = 0a ]; }
+wait_for 10 "Xvfb to report its display" display_reported
 export DISPLAY=":$(cat "$artifacts/display")"
 if command -v openbox >/dev/null; then
     openbox --sm-disable >"$artifacts/openbox.log" 2>&1 &
