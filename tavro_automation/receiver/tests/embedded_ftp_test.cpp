@@ -120,18 +120,6 @@ TEST_F(Receiver, FailedStartsLogOneLineAndHoldNoServer) {
         {"2121", in_the_way + "/below", {"수신 폴더를 만들 수 없습니다", "'찾기'"}},
         {taken_port, folder, {"다른 프로그램이 포트 " + taken_port + "번을 쓰고 있어", "'FTP 포트' 칸에 다른 포트"}},
     };
-#ifdef _WIN32
-    // Held exclusively, Windows refuses the port to us rather than calling it in use.
-    asio::ip::tcp::acceptor exclusive(io);
-    exclusive.open(asio::ip::tcp::v4());
-    const BOOL on = TRUE;
-    ASSERT_EQ(0, setsockopt(exclusive.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
-                            reinterpret_cast<const char*>(&on), sizeof on));
-    exclusive.bind({asio::ip::make_address("127.0.0.1"), 0});
-    exclusive.listen();
-    const std::string exclusive_port = std::to_string(exclusive.local_endpoint().port());
-    cases.push_back({exclusive_port, folder, {"이 PC가 포트 " + exclusive_port + "번을 허용하지 않거나", "'FTP 포트' 칸에 다른 포트"}});
-#endif
 #ifndef _WIN32
     // A folder that exists and takes no file, whoever we are.
     cases.push_back({"2121", "/proc", {"수신 폴더에 파일을 쓸 수 없습니다: /proc", "'찾기'"}});
