@@ -235,10 +235,23 @@ VisitFailure classify(const std::exception_ptr& failure, const VisitSteps& steps
     return out;
 }
 
-// The page as the failure left it; what cannot be taken is noted instead.
-void capture_page(browser::Page& page, FailureReport& report) {
+// The page as the failure left it; what cannot be taken is noted instead. The screenshot
+// comes after every field's shown value and every shown secret have been masked.
+void capture_page(browser::Page& page, FailureReport& report, const std::vector<std::string>& secrets) {
     if (const std::string gone = page.closed_reason(); !gone.empty()) {
         report.missing.push_back("no screenshot or HTML: " + gone);
+        return;
+    }
+    try {
+        page.mask_shown_values(secrets, REPORT_CAPTURE_LIMIT);
+    } catch (const std::exception& e) {
+        // Unmasked, a screenshot could show what was typed: none then.
+        report.missing.push_back(std::string("no screenshot: ") + e.what());
+        try {
+            report.documents = page.documents_html(REPORT_CAPTURE_LIMIT);
+        } catch (const std::exception& e) {
+            report.missing.push_back(std::string("no HTML: ") + e.what());
+        }
         return;
     }
     for (int attempt = 1;; ++attempt) {
@@ -260,9 +273,11 @@ void capture_page(browser::Page& page, FailureReport& report) {
     }
 }
 
-// The values typed that are passwords, and those the environment holds for tavroctl.
+// The values typed that are passwords, the login as a basic-auth header pairs it, and the
+// passwords the environment holds for tavroctl.
 std::vector<std::string> secrets_of(const RunValues& values) {
     std::vector<std::string> secrets = {values.login_password, values.ftp_password};
+    if (!values.login_password.empty()) secrets.push_back(values.login_id + ":" + values.login_password);
     for (const auto& name : SECRET_VARIABLES)
         if (auto value = platform::environment_variable(name)) secrets.push_back(*value);
     return secrets;
@@ -295,9 +310,10 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
     };
     auto leave_report = [&](browser::Page& page) {
         if (options.report_folder.empty()) return;
-        capture_page(page, report);
+        const std::vector<std::string> secrets = secrets_of(values);
+        capture_page(page, report, secrets);
         try {
-            const auto folder = write_failure_report(options.report_folder, report, secrets_of(values),
+            const auto folder = write_failure_report(options.report_folder, report, secrets,
                                                      options.reports_kept);
             forward("진단 자료: " + platform::path_to_utf8(folder));
         } catch (const std::exception& e) {

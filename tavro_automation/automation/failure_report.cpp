@@ -5,18 +5,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <mutex>
 #include <regex>
 #include <stdexcept>
 
+#include "automation/private_folder.h"
+#include "automation/secret_forms.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char MASK[] = "********";
 // Report folders are named for their local time: 20261225-134501-123, then -2, -3 on a clash.
 const std::regex REPORT_NAME(R"(\d{8}-\d{6}-\d{3}(-\d+)?)");
 
@@ -39,38 +39,6 @@ std::string formatted(std::chrono::system_clock::time_point time, const char* fo
     return std::string(text) + tail;
 }
 
-// The forms in which a serialised document may hold the text: in attributes (with or
-// without < and > escaped, as browsers differ) and in text.
-std::vector<std::string> html_forms(const std::string& text) {
-    auto escaped = [&text](const std::string& special) {
-        std::string out;
-        for (char c : text) {
-            if (special.find(c) == std::string::npos) {
-                out += c;
-                continue;
-            }
-            switch (c) {
-                case '&': out += "&amp;"; break;
-                case '<': out += "&lt;"; break;
-                case '>': out += "&gt;"; break;
-                default: out += "&quot;";
-            }
-        }
-        return out;
-    };
-    return {text, escaped("&<>\""), escaped("&\""), escaped("&<>")};
-}
-
-std::string scrubbed(std::string text, const std::vector<std::string>& secrets) {
-    for (const auto& secret : secrets) {
-        if (secret.empty()) continue;
-        for (const std::string& form : html_forms(secret))
-            for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + sizeof MASK - 1))
-                text.replace(at, form.size(), MASK);
-    }
-    return text;
-}
-
 // A comment cannot hold "--".
 std::string comment_text(std::string text) {
     for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at))
@@ -78,23 +46,12 @@ std::string comment_text(std::string text) {
     return text;
 }
 
-void write_file(const fs::path& file, const std::string& content) {
-    std::ofstream out(file, std::ios::binary);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + platform::path_to_utf8(file));
-}
-
-fs::path new_folder(const fs::path& reports, const std::string& name) {
-    std::error_code error;
-    fs::create_directories(reports, error);
-    for (int n = 1; n < 1000; ++n) {
-        const fs::path folder = reports / (n == 1 ? name : name + "-" + std::to_string(n));
-        if (fs::create_directory(folder, error)) return folder;
-        if (error) break;
-    }
-    throw std::runtime_error("cannot make a report folder in " + platform::path_to_utf8(reports) +
-                             (error ? ": " + error.message() : ""));
+PrivateFolder new_folder(const fs::path& reports, const std::string& name) {
+    const PrivateFolder parent = PrivateFolder::open_or_make(reports);
+    PrivateFolder folder;
+    for (int n = 1; n < 1000; ++n)
+        if (parent.make_new_folder(n == 1 ? name : name + "-" + std::to_string(n), folder)) return folder;
+    throw std::runtime_error("cannot make a report folder in " + platform::path_to_utf8(reports));
 }
 
 void remove_old_reports(const fs::path& reports, std::size_t kept) {
@@ -115,22 +72,22 @@ void remove_old_reports(const fs::path& reports, std::size_t kept) {
 fs::path write_failure_report(const fs::path& reports, const FailureReport& report,
                               const std::vector<std::string>& secrets, std::size_t kept) {
     const auto now = std::chrono::system_clock::now();
-    const fs::path folder = new_folder(reports, formatted(now, "%Y%m%d-%H%M%S", "-%03d"));
+    const PrivateFolder folder = new_folder(reports, formatted(now, "%Y%m%d-%H%M%S", "-%03d"));
 
-    if (report.screenshot_png) write_file(folder / "screenshot.png", *report.screenshot_png);
+    if (report.screenshot_png) folder.write_new_file("screenshot.png", *report.screenshot_png);
     for (std::size_t i = 0; i < report.documents.size(); ++i) {
         const auto& document = report.documents[i];
         const std::string file = i == 0 ? "page.html" : "frame-" + std::to_string(i) + ".html";
         const std::string origin = "<!-- " + comment_text((i == 0 ? "page" : "frame \"" + document.frame_name + "\"") +
                                                           " " + document.url) + " -->\n";
-        write_file(folder / file, scrubbed(origin + document.html, secrets));
+        folder.write_new_file(file, masked(origin + document.html, secrets, true));
     }
     std::string log;
     for (const auto& line : report.lines)
         log += formatted(line.time, "%Y-%m-%d %H:%M:%S", ".%03d") + "  " + line.text + "\n";
     for (const auto& missing : report.missing) log += "(" + missing + ")\n";
-    write_file(folder / "log.txt", scrubbed(log, secrets));
+    folder.write_new_file("log.txt", masked(log, secrets, false));
 
     remove_old_reports(reports, kept);
-    return folder;
+    return folder.path();
 }

@@ -23,9 +23,10 @@ struct FailureReport {
 
 // Writes the report into a new folder inside `reports` (made when missing): screenshot.png,
 // page.html, frame-1.html, ... and log.txt with each line's local time. No file holds any
-// of `secrets` (each non-empty one, also as HTML writes it, is replaced by "********").
-// Then removes the oldest report folders beyond `kept` (0: keeps all); other entries of
-// `reports` are left alone. Returns the new folder; throws std::runtime_error when it
-// cannot be made or written.
+// of `secrets` in any of its spellings (secret_forms.h): each is replaced by "********".
+// Folders and files are the user's only, and none is made through a link
+// (private_folder.h). Then removes the oldest report folders beyond `kept` (0: keeps
+// all); other entries of `reports` are left alone. Returns the new folder; throws
+// std::runtime_error when it cannot be made or written.
 std::filesystem::path write_failure_report(const std::filesystem::path& reports, const FailureReport& report,
                                            const std::vector<std::string>& secrets, std::size_t kept);

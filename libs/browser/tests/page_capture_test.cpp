@@ -37,7 +37,7 @@ TEST(PageCapture, EveryDocumentDownTheFramesWithoutPasswordValues) {
     std::map<std::string, std::string> frames;
     for (std::size_t i = 1; i < documents.size(); ++i) frames[documents[i].frame_name] = documents[i].html;
     EXPECT_TRUE(contains(frames["work"], "work-marker")) << frames["work"];
-    EXPECT_TRUE(contains(frames["work"], "plain-value")) << "other values stay";
+    EXPECT_FALSE(contains(frames["work"], "plain-value")) << "no field keeps its value";
     EXPECT_TRUE(contains(frames["other"], "other-marker")) << frames["other"];
     for (const auto& document : documents) {
         EXPECT_FALSE(contains(document.html, STORED)) << document.html;
@@ -45,6 +45,59 @@ TEST(PageCapture, EveryDocumentDownTheFramesWithoutPasswordValues) {
     }
     // The page itself is left as it was.
     EXPECT_EQ(work.locator("input[name=\"a\"]").input_value(), STORED);
+}
+
+TEST(PageCapture, DocumentsKeepNoScriptHandlerOrFieldValueButNamesAndTypes) {
+    TestSite site;
+    site.page("/", html("<p onclick=\"leak('h1')\" id=\"p\">text-marker</p>"
+                        "<a href=\" JavaScript:leak('h2')\">a</a><form action=\"javascript:leak('h3')\"></form>"
+                        "<input type=\"hidden\" name=\"smtp\" value=\"hidden-secret-1\">"
+                        "<input type=\"text\" name=\"shown\" value=\"text-secret-2\">"
+                        "<textarea name=\"note\">area-secret-3</textarea>"
+                        "<select name=\"pick\"><option value=\"a\">A</option>"
+                        "<option value=\"b\" selected>B</option></select>"
+                        "<svg><script>leak('s1')</script></svg>",
+                        "<script>var kept = 'script-secret-4';</script>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+
+    const auto documents = s.page.documents_html();
+
+    ASSERT_EQ(documents.size(), 1u);
+    const std::string& page = documents[0].html;
+    EXPECT_TRUE(contains(page, "text-marker")) << page;
+    for (const char* gone : {"leak", "<script", "onclick", "hidden-secret-1", "text-secret-2", "area-secret-3",
+                             "script-secret-4", "selected"})
+        EXPECT_FALSE(contains(page, gone)) << gone << " in " << page;
+    for (const char* kept : {"type=\"hidden\" name=\"smtp\"", "type=\"text\" name=\"shown\"", "name=\"note\"",
+                             "name=\"pick\"", "id=\"p\""})
+        EXPECT_TRUE(contains(page, kept)) << kept << " not in " << page;
+}
+
+TEST(PageCapture, MaskShownValuesHidesFieldsAndTheGivenTextsDownTheFrames) {
+    TestSite site;
+    site.page("/", "<!doctype html><html><frameset rows=\"50%,*\"><frame src=\"/work\" name=\"work\">"
+                   "<frame src=\"http://localhost:" + std::to_string(site.port()) + "/other\" name=\"other\">"
+                   "</frameset></html>");
+    site.page("/work", html("<p id=\"echo\">you typed: echo-secret-1 and echo-secret-1</p>"
+                            "<input type=\"text\" name=\"t\"><textarea name=\"a\"></textarea>"
+                            "<input type=\"button\" name=\"b\" value=\"확인\">"));
+    site.page("/other", html("<input type=\"password\" name=\"p\">"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    auto work = s.page.locator("frame[name=\"work\"]").content_frame();
+    auto other = s.page.locator("frame[name=\"other\"]").content_frame();
+    work.locator("input[name=\"t\"]").fill(TYPED);
+    work.locator("textarea[name=\"a\"]").fill(TYPED);
+    other.locator("input[name=\"p\"]").fill(TYPED);
+
+    s.page.mask_shown_values({"echo-secret-1"});
+
+    EXPECT_EQ(work.locator("input[name=\"t\"]").input_value(), "********");
+    EXPECT_EQ(work.locator("textarea[name=\"a\"]").input_value(), "********");
+    EXPECT_EQ(other.locator("input[name=\"p\"]").input_value(), "********");
+    EXPECT_EQ(work.locator("input[name=\"b\"]").input_value(), "확인") << "buttons keep their labels";
+    EXPECT_EQ(work.locator("#echo").text_content(), "you typed: ******** and ********");
 }
 
 TEST(PageCapture, ScreenshotIsAPng) {

@@ -222,15 +222,20 @@ public:
     // For a report of what the page looked like. The visible part of the page as PNG bytes.
     std::string screenshot_png(Timeout timeout = std::nullopt);
     // The HTML of the page's document and of every frame's below it, the page first, then
-    // the frames in the order the browser lists them. Attributes only, as the documents
-    // stand now: the value typed into a field is not in it, and the value attribute of
-    // every password field is emptied. A frame that cannot be read is left out.
+    // the frames in the order the browser lists them, as the documents stand now, made
+    // safe to keep: no script element, inline event handler or javascript: address, and
+    // no field's value (input, textarea, select), their names and types kept. A frame
+    // that cannot be read is left out.
     struct DocumentHtml {
         std::string frame_name;  // the frame element's name; empty for the page
         std::string url;
         std::string html;
     };
     std::vector<DocumentHtml> documents_html(Timeout timeout = std::nullopt);
+    // Before a screenshot that must show nothing secret: in the page and every frame, the
+    // shown value of each field (text too) becomes "********", and so does each of texts
+    // wherever the page's text shows it. Changes the page.
+    void mask_shown_values(const std::vector<std::string>& texts, Timeout timeout = std::nullopt);
 
     explicit Page(std::shared_ptr<detail::PageCore> core);
 
