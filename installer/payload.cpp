@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "windows_error.h"
+#include "platform/unique_handle_win.h"
 
 namespace installer {
 namespace {
@@ -33,27 +34,14 @@ const wchar_t* resource_name_of(const std::string& file_name) {
     return nullptr;
 }
 
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h) : h(h) {}
-    ~FileHandle() {
-        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    HANDLE get() const { return h; }
-    bool valid() const { return h != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h;
-};
+using FileHandle = platform::UniqueWinHandle;
 
 void write_file(const std::filesystem::path& path, const void* data, DWORD size) {
     const auto fail = [&](const std::string& reason) {
         throw std::runtime_error("설치 파일을 임시 폴더에 풀 수 없습니다: " + platform::path_to_utf8(path) + ": " + reason);
     };
     FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) fail(setup::last_windows_error_text());
+    if (!file) fail(setup::last_windows_error_text());
     DWORD written = 0;
     if (size > 0 && (!WriteFile(file.get(), data, size, &written, nullptr) || written != size)) {
         fail(setup::last_windows_error_text());

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include "platform/unique_fd_posix.h"
 
 namespace {
 
@@ -47,16 +48,7 @@ bool wait_for(int fd, short events, Clock::time_point deadline, short* revents =
     }
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd(fd) {}
-    ~Descriptor() { if (fd >= 0) ::close(fd); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd; }
-private:
-    int fd;
-};
+using Descriptor = platform::UniqueFd;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "platform/text.h"
 #include "platform/windows_error.h"
+#include "platform/unique_handle_win.h"
 
 namespace {
 
@@ -68,16 +69,7 @@ bool wait_for(SOCKET socket, bool for_writing, Clock::time_point deadline, bool*
     return true;
 }
 
-class OwnedSocket {
-public:
-    explicit OwnedSocket(SOCKET socket) : socket(socket) {}
-    ~OwnedSocket() { if (socket != INVALID_SOCKET) closesocket(socket); }
-    OwnedSocket(const OwnedSocket&) = delete;
-    OwnedSocket& operator=(const OwnedSocket&) = delete;
-    SOCKET get() const { return socket; }
-private:
-    SOCKET socket;
-};
+using OwnedSocket = platform::UniqueSocket;
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 
 #include "browser/browser.h"
 #include "platform/paths.h"
+#include "platform/unique_fd_posix.h"
 
 extern char** environ;
 
@@ -32,34 +33,7 @@ constexpr int FIRST_PRIVATE_FD = 10;
 // Chrome's names are shorter).
 constexpr std::size_t MAX_SCRATCH_PATH = 61;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    int get() const { return fd_; }
-    int release() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
+using Descriptor = platform::UniqueFd;
 
 std::string errno_text() { return std::strerror(errno); }
 

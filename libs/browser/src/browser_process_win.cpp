@@ -17,40 +17,14 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/windows_error.h"
+#include "platform/unique_handle_win.h"
 
 namespace browser::detail {
 namespace {
 
 std::string last_error_text(DWORD code = GetLastError()) { return platform::windows_error_text(code); }
 
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : h_(h) {}
-    ~Handle() { reset(); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& other) noexcept : h_(other.release()) {}
-    Handle& operator=(Handle&& other) noexcept {
-        if (this != &other) {
-            reset();
-            h_ = other.release();
-        }
-        return *this;
-    }
-    HANDLE get() const { return h_; }
-    HANDLE release() {
-        HANDLE h = h_;
-        h_ = nullptr;
-        return h;
-    }
-    void reset() {
-        if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
-        h_ = nullptr;
-    }
-
-private:
-    HANDLE h_;
-};
+using Handle = platform::UniqueWinHandle;
 
 class PipeTransport final : public Transport {
 public:

@@ -5,15 +5,13 @@
 #include "ftp/path_resolver.h"
 #include "local_files.h"
 #include "long_path.h"
+#include "platform/unique_handle_win.h"
 
 namespace ftp {
 namespace {
 
 // Closes the handle on every path.
-struct FileHandle {
-    HANDLE h;
-    ~FileHandle() { if (h != INVALID_HANDLE_VALUE) CloseHandle(h); }
-};
+using FileHandle = platform::UniqueWinHandle;
 
 // Some systems (Wine) name no handle past MAX_PATH: an entry that is no link or junction
 // is then where its folder really is.
@@ -31,12 +29,12 @@ std::optional<std::filesystem::path> real_path_through_parent(const std::filesys
 
 std::optional<std::filesystem::path> real_path(const std::filesystem::path& path) {
     // Opening follows symbolic links and junctions; the handle then names the target.
-    FileHandle file{CreateFileW(long_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-    if (file.h == INVALID_HANDLE_VALUE) return std::nullopt;
+    FileHandle file(CreateFileW(long_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file) return std::nullopt;
     std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
-        DWORD n = GetFinalPathNameByHandleW(file.h, buffer.data(), static_cast<DWORD>(buffer.size()),
+        DWORD n = GetFinalPathNameByHandleW(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()),
                                             FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (n == 0) return real_path_through_parent(path);
         if (n < buffer.size()) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/process.h"
+#include "platform/unique_fd_posix.h"
 
 namespace platform {
 namespace {
@@ -16,20 +17,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A file descriptor with one owner.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept { reset(other.release()); return *this; }
-    int get() const { return fd; }
-    int release() { int f = fd; fd = -1; return f; }
-    void reset(int f = -1) { if (fd >= 0) ::close(fd); fd = f; }
-    explicit operator bool() const { return fd >= 0; }
-private:
-    int fd = -1;
-};
+using Fd = platform::UniqueFd;
 
 struct Pipe {
     Fd read;

@@ -7,24 +7,13 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "platform/windows_error.h"
+#include "platform/unique_handle_win.h"
 
 namespace platform {
 namespace {
 
 // A kernel handle with one owner.
-class Handle {
-public:
-    Handle() = default;
-    explicit Handle(HANDLE h) : h(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-    ~Handle() { reset(); }
-    Handle(Handle&& o) noexcept : h(o.h) { o.h = nullptr; }
-    Handle& operator=(Handle&& o) noexcept { if (this != &o) { reset(); h = o.h; o.h = nullptr; } return *this; }
-    HANDLE get() const { return h; }
-    void reset() { if (h) CloseHandle(h); h = nullptr; }
-    explicit operator bool() const { return h != nullptr; }
-private:
-    HANDLE h = nullptr;
-};
+using Handle = platform::UniqueWinHandle;
 
 std::string last_error_text(DWORD code = GetLastError()) { return windows_error_text(code); }
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "loopback_address.h"
+#include "platform/unique_fd_posix.h"
 
 namespace {
 
@@ -22,19 +23,7 @@ using Clock = std::chrono::steady_clock;
 // Replies longer than this are not an FTP server's.
 constexpr std::size_t MAX_REPLY_LINE = 4096;
 
-class Socket {
-public:
-    explicit Socket(int fd) : fd(fd) {}
-    ~Socket() {
-        if (fd >= 0) ::close(fd);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int get() const { return fd; }
-
-private:
-    int fd;
-};
+using Socket = platform::UniqueFd;
 
 int remaining_ms(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
