@@ -111,11 +111,13 @@ TEST(Session, ErrorsNameTheMethodButNeverTheParameters) {
 
 TEST(Session, ClosingFailsThePendingCallAtOnceAndEveryLaterOne) {
     ReplayTransport* transport = nullptr;
-    auto replay = std::make_unique<ReplayTransport>([](const json&, ReplayTransport&) {});
+    std::atomic<bool> sent{false};
+    auto replay = std::make_unique<ReplayTransport>([&](const json&, ReplayTransport&) { sent = true; });
     transport = replay.get();
     Connection connection(std::move(replay));
+    // Closed once the call is on its way: it is pending, not yet to be sent.
     std::thread closer([&] {
-        std::this_thread::sleep_for(100ms);
+        testing_support::poll_until([&] { return sent.load(); }, 10s);
         transport->close();
     });
     auto start = Clock::now();

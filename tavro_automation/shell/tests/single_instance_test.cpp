@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <asio.hpp>
 #include <chrono>
 #include <cstdlib>
@@ -10,12 +12,14 @@
 
 #include "shell/loopback_socket.h"
 #include "shell/single_instance.h"
+#include "testing/eventually.h"
 #include "testing/time_scale.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing_support::eventually;
 using testing_support::scaled;
 
 // A port of 127.0.0.1 that is bound but not listening: connections to it are refused,
@@ -64,16 +68,20 @@ TEST(SingleInstance, SecondInstanceEndsWithinAboutASecondWhenNobodyListens) {
 TEST(LoopbackListener, CloseFromAnotherThreadEndsAWaitingAcceptAndFreesThePortAtOnce) {
     auto listener = std::make_shared<LoopbackListener>(0, 2);
     std::uint16_t port = listener->port();
-    auto waiting = std::async(std::launch::async, [listener] {
+    std::atomic<bool> accepting{false};
+    auto waiting = std::async(std::launch::async, [listener, &accepting] {
         auto started = Clock::now();
         try {
+            accepting = true;
             listener->accept_for(60s);
         } catch (const SocketError&) {
             return Clock::now() - started;
         }
         return Clock::duration::max();
     });
-    std::this_thread::sleep_for(100ms);
+    // Closed once the other thread is on its way into the accept (a close just before it
+    // must end the accept at once too).
+    ASSERT_TRUE(eventually([&] { return accepting.load(); }, 10s, "the accept begins"));
     listener->close();
     EXPECT_TRUE(listener->is_closed());
     EXPECT_LT(waiting.get(), 30s) << "the accept must end with an error at the close, not at its own limit";
