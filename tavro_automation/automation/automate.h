@@ -2,14 +2,11 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <string>
 
-#include "automation/frontend.h"
 #include "automation/run_values.h"
-
-// Takes one line of text; called from the worker thread and from dialog handlers.
-using LogCallback = std::function<void(const std::string&)>;
+#include "common/frontend.h"
+#include "common/log_callback.h"
 
 // The last line of a visit that did all it was asked to: callers tell success by it.
 inline constexpr char VISIT_SUCCESS_LINE[] = "로그아웃 완료";

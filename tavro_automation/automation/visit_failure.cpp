@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "automation/failure_sentence.h"
+#include "common/failure_sentence.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "automation/frontend.h"
+#include "common/frontend.h"
 
 // The kinds of failure that end a visit, as the user is told them.
 enum class VisitFailureKind {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "automation/automate.h"  // LogCallback
-#include "automation/frontend.h"
+#include "common/frontend.h"
+#include "common/log_callback.h"
 
 // The scan receiver: the FTP server into whose receive folder the device stores its
 // scans. One anonymous user (any password) with the rights change directory, list and

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "automation/frontend.h"
+#include "common/frontend.h"
 
 struct FailureForm {
     const char* text;                  // {name} marks are filled in; {setting} as below
