@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "environment/local_address.h"
 #include "environment/settings.h"
+#include "environment/settings_keys.h"
 #include "interrupt_wait.h"
 #include "line_output.h"
 #include "receiver/embedded_ftp.h"
@@ -26,7 +27,7 @@ void print_receiver_line(const std::string& line) { print_line(stdout, line); }
 
 int run_receiver(const ReceiveOptions& options) {
     std::string folder = options.folder;
-    if (folder.empty()) folder = settings_text(load_settings(), "ftp_folder");
+    if (folder.empty()) folder = settings_text(load_settings(), FTP_FOLDER_KEY);
     if (folder.empty()) folder = default_receive_folder();
     // The address the device would be told: this PC's own when listening everywhere.
     std::string announced = options.listen == "0.0.0.0" ? current_ip() : options.listen;

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "environment/local_address.h"
+#include "environment/settings_keys.h"
 #include "shell/app.h"
 #include "tray/tray_icon.h"
 #include "window/device_address.h"
-#include "window/remembered_entry.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ std::string App::local_address_towards(const std::string& host) const {
 // A DHCP lease that moved the PC leaves the device's entry pointing at the old address,
 // and scans then fail without a word; the stored server tells what the entry holds.
 void App::note_address_change() {
-    const std::string stored = settings_text(settings, "last_ftp_server");
+    const std::string stored = settings_text(settings, LAST_FTP_SERVER_KEY);
     const std::string now = vars.get("ftp_server");
     if (stored.empty() || now.empty() || !is_ipv4_address(stored)) return;
     bool own = options.is_own_address ? options.is_own_address(stored) : is_own_address(stored);

@@ -2,10 +2,10 @@
 // folder, restarted when a folder is chosen with "찾기" and when 추가 or 수정 is about
 // to give the device another port.
 #include "environment/settings.h"
+#include "environment/settings_keys.h"
 #include "receiver/embedded_ftp.h"
 #include "receiver/port_number.h"
 #include "shell/app.h"
-#include "window/remembered_entry.h"
 
 std::unique_ptr<EmbeddedReceiver> App::make_receiver() {
     // Arrivals come on the serving thread; the notice is shown from ours.

@@ -4,13 +4,13 @@
 
 #include <exception>
 
+#include "environment/settings_keys.h"
 #include "shell/icon_file.h"
 #include "shell/loopback_socket.h"
 #include "tray/tray_icon.h"
 
 namespace {
 
-constexpr char CLOSE_NOTICE_SHOWN_KEY[] = "close_notice_shown";
 constexpr char CLOSE_NOTICE_TEXT[] =
     "창을 닫아도 Tavro는 알림 영역에서 계속 실행되며 스캔을 받습니다. "
     "끝내려면 알림 영역의 Tavro 아이콘 메뉴에서 \"종료\"를 누르세요.";

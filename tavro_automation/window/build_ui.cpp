@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "environment/settings.h"
+#include "environment/settings_keys.h"
 #include "shell/app.h"
 #include "window/device_address.h"
 #include "window/login_defaults.h"
@@ -108,7 +109,7 @@ void App::build_ui() {
 
     const char* field_labels[] = {"주소록 이름", "FTP 서버", "FTP 포트"};
     const char* field_keys[] = {"entry_name", "ftp_server", "ftp_port"};
-    vars.add("entry_name", settings_text(settings, "last_entry_name"));
+    vars.add("entry_name", settings_text(settings, LAST_ENTRY_NAME_KEY));
     ftp_server_by_program = local_address_towards(device_host);
     vars.add("ftp_server", ftp_server_by_program);
     vars.add("ftp_port", remembered_ftp_port().value_or(options.startup_port));
@@ -123,7 +124,7 @@ void App::build_ui() {
 
     form.add_label(label_cell(4), "최근 FTP 서버");
     recent_ftp_server = &form.add_field(widget_cell(4), gui::FieldKind::ReadOnly, "최근 FTP 서버");
-    recent_ftp_server->set_text(settings_text(settings, "last_ftp_server"));
+    recent_ftp_server->set_text(settings_text(settings, LAST_FTP_SERVER_KEY));
 
     login_custom = &form.add_check_box(check_box_cell(5), "로그인 정보 직접 입력");
     login_custom->on_toggled([this] { toggle_login_fields(); });
@@ -158,7 +159,7 @@ void App::build_ui() {
     folder_row.add_label(Cell{.column = 0, .width_chars = LABEL_WIDTH_CHARS}, "저장 폴더");
     gui::Field& folder = folder_row.add_field(
         Cell{.column = 1, .padding = {0, 0, 6, 0}, .horizontal = Align::Fill}, gui::FieldKind::Plain, "저장 폴더");
-    vars.add("ftp_folder", settings_text(settings, "ftp_folder", default_receive_folder()));
+    vars.add("ftp_folder", settings_text(settings, FTP_FOLDER_KEY, default_receive_folder()));
     vars.bind("ftp_folder", folder);
     gui::Button& browse = folder_row.add_button(Cell{.column = 2}, "찾기");
     browse.on_press([this] { choose_ftp_folder(); });

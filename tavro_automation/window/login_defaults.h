@@ -7,11 +7,10 @@
 #include <string>
 
 #include "environment/settings.h"
+#include "environment/settings_keys.h"
 
 inline constexpr char DEFAULT_LOGIN_ID[] = "admin";
 inline constexpr char DEFAULT_LOGIN_PASSWORD[] = "";
-inline constexpr char DEFAULT_LOGIN_ID_KEY[] = "default_login_id";
-inline constexpr char DEFAULT_LOGIN_PASSWORD_KEY[] = "default_login_password";
 
 inline std::string default_login_id(const SettingsMap& settings) {
     return settings_text(settings, DEFAULT_LOGIN_ID_KEY, DEFAULT_LOGIN_ID);

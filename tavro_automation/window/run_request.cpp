@@ -7,10 +7,10 @@
 #include <thread>
 
 #include "environment/settings.h"
+#include "environment/settings_keys.h"
 #include "receiver/port_number.h"
 #include "shell/app.h"
 #include "window/login_defaults.h"
-#include "window/remembered_entry.h"
 
 namespace {
 
@@ -52,9 +52,9 @@ void App::start(bool confirmed) {
     values.ftp_user = typed_ftp_user ? ftp_user->text() : "anonymous";
     values.ftp_password = typed_ftp_user ? ftp_password->text() : "";
 
-    settings["last_ftp_server"] = values.ftp_server;
-    settings["last_entry_name"] = values.entry_name;
-    settings["ftp_folder"] = values.ftp_folder;
+    settings[LAST_FTP_SERVER_KEY] = values.ftp_server;
+    settings[LAST_ENTRY_NAME_KEY] = values.entry_name;
+    settings[FTP_FOLDER_KEY] = values.ftp_folder;
     recent_ftp_server->set_text(values.ftp_server);
 
     // A failed save ends the request, but says why: otherwise the press would seem to do
