@@ -1,3 +1,6 @@
+// The device visit: its steps in order, and around them the browser's start and close
+// and the one error line (its kind: failure_classification.cpp; its report:
+// report_capture.cpp).
 #include "automation/automate.h"
 
 #include <chrono>
@@ -9,11 +12,12 @@
 
 #include <browser/browser.h>
 
+#include "automation/failure_classification.h"
 #include "automation/failure_report.h"
+#include "automation/report_capture.h"
 #include "automation/visit_failure.h"
 #include "automation/visit_steps.h"
 #include "entry_operations.h"
-#include "platform/paths.h"
 
 using browser::Role;
 using std::chrono::milliseconds;
@@ -34,16 +38,6 @@ constexpr milliseconds CONFIRM_BUTTON_LIMIT{3000};
 constexpr milliseconds LOGOUT_ANSWER_LIMIT{3000};
 // How long the logout after a failure may take altogether, its click included.
 constexpr milliseconds LOGOUT_AFTER_FAILURE_LIMIT{3000};
-// How long a failure report may wait for each of the screenshot and the documents.
-constexpr milliseconds REPORT_CAPTURE_LIMIT{5000};
-// Right after a failed navigation the browser is still putting up its error page and
-// refuses a screenshot until it has: a few short tries.
-constexpr int SCREENSHOT_TRIES = 5;
-constexpr milliseconds SCREENSHOT_RETRY_PAUSE{300};
-
-// The environment variables that carry tavroctl's passwords: the browser does not
-// inherit them (its processes' environments are readable, and land in crash reports).
-const std::vector<std::string> SECRET_VARIABLES = {"TAVRO_LOGIN_PASSWORD", "TAVRO_FTP_PASSWORD"};
 
 using WorkFrame = std::function<browser::Frame()>;
 
@@ -168,121 +162,6 @@ void visit(browser::Page& page, const RunValues& values, const LogCallback& log,
     log(VISIT_SUCCESS_LINE);
 }
 
-std::string failure_text(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
-
-// "192.168.0.10" of "http://192.168.0.10/web/", as the user knows the printer.
-std::string device_address(const std::string& url) {
-    std::string address = url;
-    if (const auto scheme = address.find("://"); scheme != std::string::npos) address.erase(0, scheme + 3);
-    if (const auto path = address.find_first_of("/?#"); path != std::string::npos) address.erase(path);
-    return address.empty() ? url : address;
-}
-
-// Does not wait: whatever the page shows now, after the failed step's own wait.
-bool shows(const browser::Locator& locator) {
-    try {
-        return locator.count() > 0;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// What the user is told: the kind comes from the failure's type, from the state the
-// page is left in and from what the failed step was for.
-VisitFailure classify(const std::exception_ptr& failure, const VisitSteps& steps, browser::Page* page,
-                      const RunValues& values) {
-    VisitFailure out;
-    out.step = steps.name();
-    out.detail = failure_text(failure);
-    out.address = device_address(values.url);
-    out.entry_name = values.entry_name;
-    bool from_browser = false;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const browser::BrowserNotFound&) {
-        out.kind = VisitFailureKind::browser_missing;
-        return out;
-    } catch (const browser::NavigationError&) {
-        out.kind = VisitFailureKind::device_unreachable;
-        return out;
-    } catch (const browser::Error&) {
-        from_browser = true;
-    } catch (...) {
-    }
-    if (page && !page->closed_reason().empty()) {
-        out.kind = VisitFailureKind::window_closed;
-        return out;
-    }
-    if (page && steps.meaning() == VisitSteps::Meaning::login_answered &&
-        shows(page->locator("input[name=\"password_work\"]"))) {
-        out.kind = VisitFailureKind::login_refused;
-        return out;
-    }
-    if (page && steps.meaning() == VisitSteps::Meaning::entry_found &&
-        !shows(page->locator("frame[name=\"work\"]").content_frame().get_by_text(values.entry_name, true))) {
-        out.kind = VisitFailureKind::entry_missing;
-        return out;
-    }
-    out.kind = from_browser && page ? VisitFailureKind::page_differs : VisitFailureKind::other;
-    return out;
-}
-
-// The page as the failure left it; what cannot be taken is noted instead. The screenshot
-// comes after every field's shown value and every shown secret have been masked.
-void capture_page(browser::Page& page, FailureReport& report, const std::vector<std::string>& secrets) {
-    if (const std::string gone = page.closed_reason(); !gone.empty()) {
-        report.missing.push_back("no screenshot or HTML: " + gone);
-        return;
-    }
-    try {
-        page.mask_shown_values(secrets, REPORT_CAPTURE_LIMIT);
-    } catch (const std::exception& e) {
-        // Unmasked, a screenshot could show what was typed: none then.
-        report.missing.push_back(std::string("no screenshot: ") + e.what());
-        try {
-            report.documents = page.documents_html(REPORT_CAPTURE_LIMIT);
-        } catch (const std::exception& e) {
-            report.missing.push_back(std::string("no HTML: ") + e.what());
-        }
-        return;
-    }
-    for (int attempt = 1;; ++attempt) {
-        try {
-            report.screenshot_png = page.screenshot_png(REPORT_CAPTURE_LIMIT);
-            break;
-        } catch (const std::exception& e) {
-            if (attempt == SCREENSHOT_TRIES) {
-                report.missing.push_back(std::string("no screenshot: ") + e.what());
-                break;
-            }
-            page.wait_for_timeout(SCREENSHOT_RETRY_PAUSE);
-        }
-    }
-    try {
-        report.documents = page.documents_html(REPORT_CAPTURE_LIMIT);
-    } catch (const std::exception& e) {
-        report.missing.push_back(std::string("no HTML: ") + e.what());
-    }
-}
-
-// The values typed that are passwords, the login as a basic-auth header pairs it, and the
-// passwords the environment holds for tavroctl.
-std::vector<std::string> secrets_of(const RunValues& values) {
-    std::vector<std::string> secrets = {values.login_password, values.ftp_password};
-    if (!values.login_password.empty()) secrets.push_back(values.login_id + ":" + values.login_password);
-    for (const auto& name : SECRET_VARIABLES)
-        if (auto value = platform::environment_variable(name)) secrets.push_back(*value);
-    return secrets;
-}
-
 }  // namespace
 
 void automate(const RunValues& values, const LogCallback& log, const VisitOptions& options) {
@@ -305,20 +184,8 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
     auto log_error = [&](const std::exception_ptr& failure, browser::Page* page) {
         if (error_logged) return false;
         error_logged = true;
-        forward("오류: " + visit_failure_text(classify(failure, steps, page, values), options.frontend));
+        forward("오류: " + visit_failure_text(classify_failure(failure, steps, page, values), options.frontend));
         return true;
-    };
-    auto leave_report = [&](browser::Page& page) {
-        if (options.report_folder.empty()) return;
-        const std::vector<std::string> secrets = secrets_of(values);
-        capture_page(page, report, secrets);
-        try {
-            const auto folder = write_failure_report(options.report_folder, report, secrets,
-                                                     options.reports_kept);
-            forward("진단 자료: " + platform::path_to_utf8(folder));
-        } catch (const std::exception& e) {
-            forward(std::string("진단 자료를 남기지 못했습니다: ") + e.what());
-        }
     };
 
     std::optional<browser::Facility> facility;
@@ -340,7 +207,8 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
             visit(page, values, safe_log, login_clicked, steps);
         } catch (...) {
             // The report shows the page as the failure left it, before the logout.
-            if (log_error(std::current_exception(), &page)) leave_report(page);
+            if (log_error(std::current_exception(), &page))
+                leave_failure_report(page, report, values, options, forward);
             if (login_clicked) log_out_after_failure(page);
         }
     } catch (...) {
