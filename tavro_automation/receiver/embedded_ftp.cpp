@@ -24,8 +24,6 @@ constexpr const char* LOG_FOLDER = "수신 폴더: ";
 constexpr const char* LOG_START_FAILED = "FTP 서버 시작 실패: ";
 constexpr const char* LOG_SERVE_FAILED = "FTP 서버 오류: ";
 
-constexpr std::size_t MAX_CONNECTIONS = 10;
-constexpr std::size_t MAX_CONNECTIONS_PER_ADDRESS = 3;
 constexpr auto POLL_TIME = std::chrono::milliseconds(500);
 
 // A failed step of the start, with what the user is to be told about it.
@@ -115,7 +113,8 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         check_folder_takes_files(folder);
         auto users = std::make_shared<ftp::UserTable>();
         users->add_anonymous(folder, ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE);
-        ftp::HandlerOptions options;
+        // The options' limits are the receiver's: 10 connections in all, 3 per address.
+        ftp::Options options;
         options.on_upload = [log = log, on_arrival = on_arrival, folder](const ftp::UploadReport& report) {
             if (log) log(upload_log_line(report));
             if (on_arrival && report.end == ftp::UploadEnd::STORED) {
@@ -131,7 +130,6 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
             throw StartFailure(listen_failure(e, port));
         }
         port = started->server->port();
-        started->server->set_limits({MAX_CONNECTIONS, MAX_CONNECTIONS_PER_ADDRESS});
         // From here on the server is held: a thread that cannot start leaves it unserved
         // until the next stop.
         running = started;

@@ -4,7 +4,7 @@
 
 namespace ftp {
 
-ControlHandler::ControlHandler(std::shared_ptr<const UserTable> users, HandlerOptions options)
+ControlHandler::ControlHandler(std::shared_ptr<const UserTable> users, Options options)
     : table(std::move(users)), settings(std::move(options)) {
     if (!table) throw std::invalid_argument("an FTP control handler needs a user table");
 }

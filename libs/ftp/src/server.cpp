@@ -22,9 +22,6 @@ namespace {
 // How long close_all() waits for the loop to close the sockets.
 constexpr auto CLOSE_DEADLINE = std::chrono::seconds(5);
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(100);
-// A connection from an address that holds no slot, made while all are taken, waits
-// this much longer than a transfer may trickle before it gets its 421.
-constexpr auto NEWCOMER_PATIENCE = std::chrono::seconds(30);
 
 // A connection waiting for a slot to be made free.
 struct Newcomer {
@@ -44,12 +41,11 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
     std::shared_ptr<const ControlHandler> handler;
     std::uint16_t bound_port = 0;
 
-    std::mutex mutex;  // guards serving, limits and the closing promise
+    std::mutex mutex;  // guards serving and the closing promise
     bool serving = false;
     std::atomic<bool> closed{false};
     // Set once the sockets are closed: on the loop while it serves, else under the mutex.
     std::atomic<bool> sockets_closed{false};
-    ConnectionLimits limits;
     std::shared_ptr<std::promise<void>> close_done;
 
     // Loop thread only.
@@ -66,7 +62,6 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
     void wait_for_room(tcp::socket socket, const std::string& address);
     // Admits waiting newcomers while there is room, and ends idle sessions for the rest.
     void make_room();
-    std::size_t total_limit();
     void refuse(tcp::socket socket, std::string reply);
     void close_sockets();
 };
@@ -92,24 +87,20 @@ void Server::State::take(tcp::socket socket) {
     auto peer = socket.remote_endpoint(ec);
     if (ec) return;  // gone already
     std::string address = plain_address(peer.address()).to_string();
-    ConnectionLimits now;
-    {
-        std::lock_guard lock(mutex);
-        now = limits;
-    }
-    if (now.total != 0 && total >= now.total) {
+    const Options& limits = handler->options();
+    if (limits.max_connections != 0 && total >= limits.max_connections) {
         // Everyone holding every slot must not keep out a device that holds none (a
         // printer among peers that hold on): it waits until an idle session is ended.
         bool waiting_already = std::any_of(newcomers.begin(), newcomers.end(),
                                            [&](const auto& n) { return n->address == address; });
-        if (per_address.count(address) == 0 && !waiting_already && newcomers.size() < now.total) {
+        if (per_address.count(address) == 0 && !waiting_already && newcomers.size() < limits.max_connections) {
             wait_for_room(std::move(socket), address);
             return;
         }
         refuse(std::move(socket), "421 Too many connections; try again later.\r\n");
         return;
     }
-    if (now.per_address != 0 && per_address[address] >= now.per_address) {
+    if (limits.max_connections_per_address != 0 && per_address[address] >= limits.max_connections_per_address) {
         refuse(std::move(socket), "421 Too many connections from your address; try again later.\r\n");
         return;
     }
@@ -144,15 +135,10 @@ void Server::State::admit(tcp::socket socket, const std::string& address) {
     session->start();
 }
 
-std::size_t Server::State::total_limit() {
-    std::lock_guard lock(mutex);
-    return limits.total;
-}
-
 void Server::State::wait_for_room(tcp::socket socket, const std::string& address) {
     auto newcomer = std::make_shared<Newcomer>(std::move(socket), address);
     newcomers.push_back(newcomer);
-    newcomer->timer.expires_after(handler->options().min_transfer_window + NEWCOMER_PATIENCE);
+    newcomer->timer.expires_after(handler->options().newcomer_wait);
     newcomer->timer.async_wait([weak = weak_from_this(), newcomer](std::error_code ec) {
         auto self = weak.lock();
         if (ec || !self || self->closed) return;
@@ -166,7 +152,7 @@ void Server::State::wait_for_room(tcp::socket socket, const std::string& address
 
 void Server::State::make_room() {
     if (closed) return;
-    const std::size_t limit = total_limit();
+    const std::size_t limit = handler->options().max_connections;
     while (!newcomers.empty() && (limit == 0 || total < limit)) {
         auto newcomer = std::move(newcomers.front());
         newcomers.pop_front();
@@ -252,11 +238,6 @@ Server::Server(std::string_view address, std::uint16_t port, std::shared_ptr<con
 }
 
 Server::~Server() { close_all(); }
-
-void Server::set_limits(ConnectionLimits limits) {
-    std::lock_guard lock(state->mutex);
-    state->limits = limits;
-}
 
 std::uint16_t Server::port() const { return state->bound_port; }
 

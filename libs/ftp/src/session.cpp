@@ -364,7 +364,7 @@ TransferDone Session::transfer_done() {
 }
 
 TransferPace Session::transfer_pace() const {
-    const HandlerOptions& o = handler->options();
+    const Options& o = handler->options();
     return {o.data_stall_timeout, o.min_transfer_bytes, o.min_transfer_window};
 }
 

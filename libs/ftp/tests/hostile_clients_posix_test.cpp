@@ -30,7 +30,7 @@ const ftp::Rights RECEIVING = ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | 
 class ServerProcess {
 public:
     // open_files: the child's descriptor limit (0: unchanged).
-    ServerProcess(const fs::path& home, ftp::HandlerOptions options, rlim_t open_files = 0) {
+    ServerProcess(const fs::path& home, ftp::Options options, rlim_t open_files = 0) {
         int ports[2];
         if (::pipe(ports) != 0) throw std::runtime_error("pipe for the server's port");
         child = ::fork();
@@ -64,7 +64,7 @@ public:
     int signal_that_ended_it() const { return ended_by; }
 
 private:
-    [[noreturn]] static void serve_in_child(const fs::path& home, ftp::HandlerOptions options, rlim_t open_files,
+    [[noreturn]] static void serve_in_child(const fs::path& home, ftp::Options options, rlim_t open_files,
                                             int report) {
         try {
             if (open_files != 0) {
@@ -152,7 +152,7 @@ std::size_t resident_bytes(pid_t pid) {
 }
 
 TEST_F(HostileClients, FloodThatNeverReadsKeepsMemoryFlatAndEndsAtTheLoginLimit) {
-    ftp::HandlerOptions options;
+    ftp::Options options;
     options.login_timeout = 1s;
     ServerProcess server(home, options);
     ASSERT_NE(0, server.port());

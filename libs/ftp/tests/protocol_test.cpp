@@ -324,7 +324,7 @@ TEST_F(Protocol, SameNameUploadsAtOnceBothSurviveWhole) {
 // or ".partial" added, also where the whole path passes 260 characters (Windows).
 TEST_F(Protocol, LongNamesStillEndVisibleAndTooLongOnesAreRefusedBeforeTheirData) {
     ftp_test::UploadReports reports;
-    ftp::HandlerOptions options;
+    ftp::Options options;
     options.on_upload = reports.callback();
     start(RECEIVING, options);
     Client client(port());
@@ -472,7 +472,7 @@ TEST_F(Protocol, NamesThatHideWhatTheyAreAreRefused) {
 }
 
 TEST_F(Protocol, DataConnectionsThatNeverComeOrStallAreGivenUp) {
-    ftp::HandlerOptions options;
+    ftp::Options options;
     // Long enough that a loaded machine never stalls the test's own client this long.
     options.data_connect_timeout = 2s;
     options.data_stall_timeout = 2s;
@@ -506,7 +506,7 @@ TEST_F(Protocol, AborEndsARunningUploadAndTheSessionGoesOn) {
 }
 
 TEST_F(Protocol, IdleControlConnectionTimesOutWhateverChangesNothing) {
-    ftp::HandlerOptions options;
+    ftp::Options options;
     options.idle_timeout = 1s;
     start(RECEIVING, options);
     Client quiet(port());
@@ -528,7 +528,7 @@ TEST_F(Protocol, IdleControlConnectionTimesOutWhateverChangesNothing) {
 }
 
 TEST_F(Protocol, PassivePortClosesAfterItsWaitWhenNoTransferBegins) {
-    ftp::HandlerOptions options;
+    ftp::Options options;
     options.data_connect_timeout = 500ms;
     start(RECEIVING, options);
     Client client(port());
@@ -552,9 +552,9 @@ TEST_F(Protocol, PassivePortClosesAfterItsWaitWhenNoTransferBegins) {
 }
 
 TEST_F(Protocol, TricklingUploadsOnEverySlotLetAnotherAddressIn) {
-    ftp::HandlerOptions options;
+    ftp::Options options;
     options.min_transfer_window = 1s;
-    start(RECEIVING, options, {10, 3});
+    start(RECEIVING, options);
     // Ten sessions from four addresses (3+3+3+1), each with an upload that moves a byte
     // now and then: enough against the stall limit, far too little against the minimum.
     struct Trickler {
@@ -600,7 +600,7 @@ TEST_F(Protocol, TricklingUploadsOnEverySlotLetAnotherAddressIn) {
 }
 
 TEST_F(Protocol, LoginMustComeWithinItsLimitWhateverIsSentBefore) {
-    ftp::HandlerOptions options;
+    ftp::Options options;
     options.login_timeout = 400ms;
     start(RECEIVING, options);
     Client idle(port());

@@ -17,7 +17,7 @@ class RenamedFolder : public ftp_test::ServerFixture {};
 TEST_F(RenamedFolder, TheReportNamesWhereTheUploadReallyEnded) {
     fs::create_directories(home / "sub");
     ftp_test::UploadReports reports;
-    ftp::HandlerOptions options;
+    ftp::Options options;
     options.on_upload = reports.callback();
     start(Right::CHANGE_DIRECTORY | Right::LIST | Right::STORE, options);
     ftp_test::Client client(port());

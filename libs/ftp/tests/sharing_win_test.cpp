@@ -41,7 +41,7 @@ protected:
 
 TEST_F(Sharing, ACompleteScanTakesItsNameOnceTheHolderLetsGo) {
     ftp_test::UploadReports reports;
-    ftp::HandlerOptions options;
+    ftp::Options options;
     options.on_upload = reports.callback();
     start(Right::CHANGE_DIRECTORY | Right::LIST | Right::STORE, options);
     Client client(port());

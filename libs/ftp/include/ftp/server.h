@@ -14,11 +14,6 @@
 
 namespace ftp {
 
-struct ConnectionLimits {
-    std::size_t total = 0;        // control connections at a time in all; 0: no limit
-    std::size_t per_address = 0;  // at a time from one IP address; 0: no limit
-};
-
 // Why a server could not listen, for callers that tell their users what to do about it.
 enum class ListenFailure {
     not_an_address,  // the listening address is not an IP address
@@ -38,17 +33,14 @@ private:
 
 class Server {
 public:
-    // Binds and listens at once. Throws ListenError naming the address, the port and the
+    // Binds and listens at once. The connection limits are the handler's options: a
+    // connection beyond one gets "421" and is closed; the others go on. Throws ListenError naming the address, the port and the
     // reason when the address is not valid or the port cannot be had.
     Server(std::string_view address, std::uint16_t port, std::shared_ptr<const ControlHandler> handler);
     ~Server();  // closes whatever is still open
 
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
-
-    // A connection beyond a limit gets "421" and is closed; the others go on.
-    // Any thread, any time; it applies to connections accepted afterwards.
-    void set_limits(ConnectionLimits limits);
 
     // The port actually bound (useful after binding port 0).
     std::uint16_t port() const;

@@ -43,12 +43,12 @@ protected:
     }
     ~ServerFixture() override { stop(); }
 
-    void start(ftp::Rights rights, ftp::HandlerOptions options = {}, ftp::ConnectionLimits limits = {}) {
+    // The connection limits are the options' (10 in all, 3 per address unless set).
+    void start(ftp::Rights rights, ftp::Options options = {}) {
         auto users = std::make_shared<ftp::UserTable>();
         users->add_anonymous(home, rights);
         auto handler = std::make_shared<ftp::ControlHandler>(users, options);
         server = std::make_shared<ftp::Server>("127.0.0.1", 0, handler);
-        server->set_limits(limits);
         loop = std::thread([s = server] { s->serve(std::chrono::milliseconds(100)); });
     }
 

@@ -1,0 +1,57 @@
+#pragma once
+// Every limit of a server and of the sessions it serves, in one place. The defaults are
+// those of a scan receiver on an office network: a handful of devices, each sending a
+// few files at a time.
+
+#include <asio/ip/address.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ftp/upload_report.h"
+
+namespace ftp {
+
+struct Options {
+    // The text of the 220 reply that opens every control connection.
+    std::string greeting = "FTP server ready.";
+
+    // Control connections at a time in all; 0: no limit.
+    std::size_t max_connections = 10;
+    // Control connections at a time from one IP address; 0: no limit. Known peers too.
+    std::size_t max_connections_per_address = 3;
+    // A connection from an address that holds no slot, made while all are taken, waits
+    // this long for one to be made free (see make_room in server.cpp), then gets 421.
+    std::chrono::milliseconds newcomer_wait = std::chrono::seconds(90);
+
+    // Whether the peer is a device the owner knows (a printer it set up). Its connections
+    // are never refused or closed to make room for an unknown peer, and when every slot is
+    // taken it gets the slot of an unknown peer's session. Empty: nobody is known.
+    std::function<bool(const asio::ip::address&)> is_known_peer;
+
+    // A connection not logged in this long after it was made is closed with 421,
+    // whatever it sent meanwhile.
+    std::chrono::milliseconds login_timeout = std::chrono::seconds(30);
+    // A control connection without a command that does something (a login, a change of
+    // folder, a transfer; not NOOP, HELP, PWD and the like) for this long is closed with 421.
+    std::chrono::milliseconds idle_timeout = std::chrono::minutes(5);
+    // How long a transfer waits for its data connection to be made (plenty on a LAN;
+    // the passive listener is closed when it passes).
+    std::chrono::milliseconds data_connect_timeout = std::chrono::seconds(15);
+    // A data connection that moves no byte for this long is dropped (426).
+    std::chrono::milliseconds data_stall_timeout = std::chrono::minutes(5);
+    // A transfer that moves fewer bytes than this in any one window of this length is
+    // dropped like a stalled one, so that a trickle cannot hold a connection slot.
+    std::uint64_t min_transfer_bytes = 1024;
+    std::chrono::milliseconds min_transfer_window = std::chrono::seconds(60);
+
+    // Called on the serving thread once for each upload that got its 150 reply, when it
+    // ends (not for one whose session went before its data connection came), and once
+    // for each STOR or STOU refused before its 150 (REFUSED). Must not block: the loop
+    // waits for it.
+    std::function<void(const UploadReport&)> on_upload;
+};
+
+}  // namespace ftp
