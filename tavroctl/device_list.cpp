@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "device_url.h"
 #include "platform/text.h"
 
 namespace {
@@ -13,6 +14,7 @@ const std::vector<std::string> REQUIRED_COLUMNS = {"url", "entry_name"};
 const std::vector<std::string> OPTIONAL_COLUMNS = {"ftp_server", "ftp_port", "ftp_user", "login_id"};
 
 // One record as the file holds it: raw bytes per field, or why it cannot be read.
+// Throws DeviceListError for a quote left open, naming the line where it opens.
 struct Record {
     int line = 0;
     std::vector<std::string> fields;
@@ -40,6 +42,7 @@ std::vector<Record> split_records(std::string_view text) {
         while (!ended) {
             if (at < text.size() && text[at] == '"') {
                 // A quoted field: up to the quote that is not doubled.
+                const int opened_on = line;
                 ++at;
                 bool closed = false;
                 while (at < text.size()) {
@@ -57,11 +60,10 @@ std::vector<Record> split_records(std::string_view text) {
                         ++line;
                     field += text[at++];
                 }
-                if (!closed) {
-                    record.broken = "따옴표가 닫히지 않았습니다";
-                    records.push_back(std::move(record));
-                    return records;
-                }
+                if (!closed)
+                    throw DeviceListError(std::to_string(opened_on) +
+                                          "행의 따옴표가 닫히지 않아 그 뒤의 모든 행이 한 칸으로 읽힙니다. "
+                                          "따옴표로 시작한 칸을 따옴표로 닫으세요 (칸 안의 따옴표는 \"\"로 적습니다).");
                 if (at < text.size() && text[at] != ',' && !line_end(at)) {
                     record.broken = "닫는 따옴표 뒤에 쉼표가 아닌 글자가 있습니다";
                     while (at < text.size() && !line_end(at)) ++at;
@@ -147,10 +149,15 @@ DeviceList read_device_list(std::string_view bytes) {
     }
     const std::vector<std::string> columns = header_columns(header);
 
+    const auto row_count = std::count_if(first + 1, records.end(), [](const Record& r) { return !all_empty(r); });
+    if (static_cast<std::size_t>(row_count) > MAX_DEVICE_ROWS)
+        throw DeviceListError("행이 " + std::to_string(MAX_DEVICE_ROWS) + "개를 넘습니다 (" + std::to_string(row_count) +
+                              "개). 목록을 " + std::to_string(MAX_DEVICE_ROWS) + "행 이하의 파일로 나누어 차례로 실행하세요.");
+
     DeviceList list;
     for (auto record = first + 1; record != records.end(); ++record) {
         if (record->broken.empty() && all_empty(*record)) continue;
-        UnreadableRow unreadable{record->line, record->broken};
+        UnreadableRow unreadable{record->line, record->broken, {}, {}};
         DeviceRow row{record->line, {}};
         if (unreadable.why.empty() && record->fields.size() > columns.size())
             unreadable.why = "열이 머리글보다 많습니다 (" + std::to_string(record->fields.size()) + "개, 머리글 " +
@@ -158,14 +165,20 @@ DeviceList read_device_list(std::string_view bytes) {
         for (std::size_t i = 0; unreadable.why.empty() && i < record->fields.size(); ++i) {
             auto text = decoded(record->fields[i]);
             if (!text) unreadable.why = columns[i] + " 값의 글자를 읽을 수 없습니다";
-            else if (!text->empty()) row.values[columns[i]] = *text;
+            else if (columns[i] == "url" && !trimmed(*text).empty()) row.values[columns[i]] = trimmed(*text);
+            else if (columns[i] != "url" && !text->empty()) row.values[columns[i]] = *text;
         }
         for (const auto& required : REQUIRED_COLUMNS)
             if (unreadable.why.empty() && row.value(required).empty()) unreadable.why = required + " 값이 비어 있습니다";
         if (unreadable.why.empty())
+            if (auto refusal = device_url_refusal(row.value("url"))) unreadable.why = *refusal;
+        if (unreadable.why.empty()) {
             list.rows.push_back(std::move(row));
-        else
-            list.unreadable.push_back(std::move(unreadable));
+            continue;
+        }
+        unreadable.url = url_without_userinfo(row.value("url"));
+        unreadable.entry_name = row.value("entry_name");
+        list.unreadable.push_back(std::move(unreadable));
     }
     return list;
 }

@@ -4,7 +4,7 @@
 // optional), one device a row. Fields follow RFC 4180: quoted fields may hold commas,
 // doubled quotes and line breaks. The file is UTF-8, with or without a byte-order mark,
 // or CP949, as Korean Excel saves "CSV": valid UTF-8 is taken as UTF-8, anything else
-// as CP949.
+// as CP949. Only rows whose url is a printer's web page are visited (device_url.h).
 
 #include <map>
 #include <stdexcept>
@@ -19,11 +19,17 @@ struct DeviceRow {
     std::string value(const std::string& column) const;
 };
 
-// A row that cannot be read, skipped with why (Korean).
+// A row that cannot be read or is not visited, skipped with why (Korean); its url (never
+// with user information) and entry name as far as they could be read.
 struct UnreadableRow {
     int line = 0;
     std::string why;
+    std::string url;
+    std::string entry_name;
 };
+
+// The longest list taken: a list is run by hand, and what it prints must stay readable.
+inline constexpr std::size_t MAX_DEVICE_ROWS = 10000;
 
 struct DeviceList {
     std::vector<DeviceRow> rows;          // in file order, empty rows left out
@@ -31,7 +37,8 @@ struct DeviceList {
 };
 
 // What makes the whole file unusable: no header, a missing required column, an unknown
-// or repeated column, text in neither encoding. The text says what to fix.
+// or repeated column, text in neither encoding, a quote left open (it would swallow
+// every later row), more than MAX_DEVICE_ROWS rows. The text says what to fix.
 class DeviceListError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -17,6 +17,10 @@ struct VisitArguments {
     std::string entry_name;
     // A device list: one visit per row, whose columns stand in for the options above.
     std::string devices;
+    // With a device list: how many rows are visited at the same time, and the CSV file
+    // that gets the outcome of every row (empty: none).
+    int parallel = 1;
+    std::string results;
     std::optional<std::string> ftp_server;
     std::string ftp_port = "21";
     std::string login_id = "admin";

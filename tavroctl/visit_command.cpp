@@ -101,6 +101,8 @@ namespace {
 int run_visit(const VisitArguments& arguments) {
     if (!arguments.devices.empty() && (!arguments.url.empty() || !arguments.entry_name.empty()))
         throw CLI::ValidationError("--devices", "--url, --entry-name은 목록 파일의 열로 주십시오 (--devices와 함께 쓸 수 없음).");
+    if (arguments.devices.empty() && (arguments.parallel != 1 || !arguments.results.empty()))
+        throw CLI::ValidationError("--parallel/--results", "--parallel, --results는 --devices와 함께만 씁니다.");
     if (!arguments.devices.empty()) {
         // The options' own mistakes are refused before any row runs.
         VisitArguments probe = arguments;
@@ -130,6 +132,12 @@ void add_visit_command(CLI::App& app, int& exit_status) {
     visit->add_option("--devices", arguments->devices,
                       "복합기 목록 CSV 파일: 한 행에 복합기 하나, 첫 행은 열 이름 (url, entry_name 필수; "
                       "ftp_server, ftp_port, ftp_user, login_id는 비우면 옵션 값). UTF-8 또는 CP949");
+    visit->add_option("--parallel", arguments->parallel, "--devices의 복합기를 동시에 몇 대까지 방문할지 (1부터 8까지)")
+        ->check(CLI::Range(1, 8))
+        ->capture_default_str();
+    visit->add_option("--results", arguments->results,
+                      "--devices의 행마다 결과(행, url, 주소록 이름, 성공/실패/건너뜀, 실패 이유, 진단 자료)를 "
+                      "이 CSV 파일(UTF-8, Excel용)에 저장");
     visit->add_option("--ftp-server", arguments->ftp_server, "FTP 서버 주소 (기본: 이 PC의 주소)");
     visit->add_option("--ftp-port", arguments->ftp_port, "FTP 포트")->capture_default_str();
     visit->add_option("--login-id", arguments->login_id, "장치 관리자 로그인 ID")->capture_default_str();

@@ -1,31 +1,45 @@
-// tavroctl visit --devices FILE: one ordinary visit per row of the device list, in
-// order, one device at a time. Each line of a row's visit is prefixed "[k/N] {url} ";
-// a row that fails or cannot be read does not stop the others; the last line sums up.
-// With --report-folder each failing row leaves its report in a folder of its own.
+// tavroctl visit --devices FILE: one ordinary visit per row of the device list, up to
+// --parallel of them at the same time, each with its own browser. Each line of a row's
+// visit is prefixed "[{line}행/{last}행] {url} ": the row's line in the file and the line
+// of the list's last row, the same numbers as in the summary, the report folders and
+// the results file. A row that fails or cannot be read does not stop the others; the
+// last line sums up. With --report-folder each failing row leaves its report in a
+// folder of its own; with --results every row's outcome is filed, also when interrupted.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "automation/automate.h"
+#include "browser/browser.h"
 #include "device_list.h"
+#include "list_results.h"
 #include "platform/paths.h"
 #include "visit_arguments.h"
 
 namespace {
 
 constexpr int LIST_UNUSABLE = 2;  // as a usage error: nothing was visited
+// The summary names this many failed rows and counts the rest: a long list's summary
+// stays one readable line.
+constexpr std::size_t FAILED_ROWS_NAMED = 20;
+constexpr char NOT_VISITED_TEXT[] = "중단 요청(Ctrl+C)으로 방문하지 않았습니다. 이 행부터 다시 실행하세요.";
 
-// "결과: 성공 2, 실패 1 (3행, 5행)": the failed rows by their lines in the file.
+// "결과: 성공 2, 실패 1 (3행)", or with many, "(2행, ..., 21행 외 5행)".
 std::string summary(int succeeded, const std::vector<int>& failed_lines) {
     std::string text = "결과: 성공 " + std::to_string(succeeded) + ", 실패 " + std::to_string(failed_lines.size());
     if (failed_lines.empty()) return text;
     text += " (";
-    for (std::size_t i = 0; i < failed_lines.size(); ++i) {
+    const std::size_t named = std::min(failed_lines.size(), FAILED_ROWS_NAMED);
+    for (std::size_t i = 0; i < named; ++i) {
         if (i) text += ", ";
         text += std::to_string(failed_lines[i]) + "행";
     }
+    if (failed_lines.size() > named) text += " 외 " + std::to_string(failed_lines.size() - named) + "행";
     return text + ")";
 }
 
@@ -44,6 +58,64 @@ VisitArguments row_arguments(const VisitArguments& options, const DeviceRow& row
                                  std::pair{"login_id", &arguments.login_id}})
         if (!row.value(column).empty()) *field = row.value(column);
     return arguments;
+}
+
+// The Korean sentence of a failure's text, without the technical detail that follows it
+// in parentheses (the detail may hold parentheses of its own).
+std::string failure_sentence_of(const std::string& text) {
+    if (text.empty() || text.back() != ')') return text;
+    int depth = 0;
+    for (std::size_t i = text.size(); i-- > 0;) {
+        if (text[i] == ')') ++depth;
+        if (text[i] == '(' && --depth == 0) return i > 0 && text[i - 1] == ' ' ? text.substr(0, i - 1) : text;
+    }
+    return text;
+}
+
+std::string prefixed(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0 ? text.substr(std::char_traits<char>::length(prefix)) : std::string();
+}
+
+// One row's visit with its lines prefixed; its outcome as the results file holds it.
+RowResult visit_row(const VisitArguments& options, const DeviceRow& row, const std::string& last_line,
+                    const CommandOutput& output) {
+    const VisitArguments arguments = row_arguments(options, row);
+    RowResult result{row.line, arguments.url, arguments.entry_name, OUTCOME_FAILED, {}, {}};
+    const std::string prefix = "[" + std::to_string(row.line) + "행/" + last_line + "행] " + arguments.url + " ";
+    // Lines of one visit come one at a time (visit_device holds them apart).
+    const LinePrinter print = [&](const std::string& line) {
+        // A browser that started after Ctrl+C ended the others is ended at its first line.
+        if (visit_interrupted()) browser::end_all_browsers();
+        print_line(output.out, prefix + line);
+        if (auto failure = prefixed(line, VISIT_FAILURE_PREFIX); !failure.empty()) result.reason = failure_sentence_of(failure);
+        if (auto folder = prefixed(line, VISIT_REPORT_PREFIX); !folder.empty()) result.report_folder = folder;
+    };
+    try {
+        if (visit_device(arguments, run_values_from(arguments), print)) result.outcome = OUTCOME_SUCCEEDED;
+    } catch (const std::exception& e) {
+        print(VISIT_FAILURE_PREFIX + std::string(e.what()));
+    }
+    return result;
+}
+
+// Each row in a slot of its own, taken in file order by up to `parallel` threads; rows
+// that no thread took before an interrupt are left skipped.
+std::vector<RowResult> visit_rows(const VisitArguments& options, const std::vector<DeviceRow>& rows,
+                                  const std::string& last_line, const CommandOutput& output) {
+    std::vector<RowResult> results;
+    for (const auto& row : rows)
+        results.push_back({row.line, row.value("url"), row.value("entry_name"), OUTCOME_SKIPPED, NOT_VISITED_TEXT, {}});
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t k = next++; k < rows.size() && !visit_interrupted(); k = next++)
+            results[k] = visit_row(options, rows[k], last_line, output);
+    };
+    const std::size_t threads = std::min<std::size_t>(std::max(options.parallel, 1), rows.size());
+    std::vector<std::thread> running;
+    for (std::size_t i = 1; i < threads; ++i) running.emplace_back(work);
+    work();
+    for (auto& thread : running) thread.join();
+    return results;
 }
 
 }  // namespace
@@ -68,34 +140,45 @@ int run_device_list(const VisitArguments& options, const CommandOutput& output) 
                      options.devices.c_str());
         return LIST_UNUSABLE;
     }
-    std::vector<int> failed;
+    // A results file that could not be written would be found out only after the visits.
+    const auto results_file = platform::utf8_to_path(options.results);
+    if (!options.results.empty() && !std::filesystem::is_directory(std::filesystem::absolute(results_file).parent_path())) {
+        std::fprintf(output.error, "tavroctl: --results의 폴더가 없습니다: %s. 있는 폴더 안의 파일 이름을 주세요.\n",
+                     options.results.c_str());
+        return LIST_UNUSABLE;
+    }
+
     // Rows that cannot be read are named first, in file order, and count as failed.
+    std::vector<RowResult> results;
     for (const auto& row : list.unreadable) {
         print_line(output.out, std::to_string(row.line) + "행을 건너뜁니다: " + row.why);
-        failed.push_back(row.line);
+        results.push_back({row.line, row.url, row.entry_name, OUTCOME_SKIPPED, row.why, {}});
     }
-    int succeeded = 0;
-    const std::size_t count = list.rows.size();
-    for (std::size_t k = 0; k < count && !visit_interrupted(); ++k) {
-        const DeviceRow& row = list.rows[k];
-        const VisitArguments arguments = row_arguments(options, row);
-        std::string prefix = "[";
-        prefix.append(std::to_string(k + 1)).append("/").append(std::to_string(count)).append("] ");
-        prefix.append(arguments.url).append(" ");
-        const LinePrinter print = [&](const std::string& line) { print_line(output.out, prefix + line); };
-        bool ok = false;
+    // The prefix names the line of the list's last row, skipped or not.
+    const int last_line = std::max(list.rows.empty() ? 0 : list.rows.back().line,
+                                   list.unreadable.empty() ? 0 : list.unreadable.back().line);
+    for (auto& visited : visit_rows(options, list.rows, std::to_string(last_line), output))
+        results.push_back(std::move(visited));
+    std::sort(results.begin(), results.end(), [](const RowResult& a, const RowResult& b) { return a.line < b.line; });
+
+    int status = 0;
+    if (!options.results.empty()) {
         try {
-            ok = visit_device(arguments, run_values_from(arguments), print);
+            write_list_results(results_file, results);
         } catch (const std::exception& e) {
-            print(std::string("오류: ") + e.what());
+            std::fprintf(output.error, "tavroctl: 결과 파일을 저장하지 못했습니다. 폴더의 쓰기 권한을 확인하세요 (%s)\n", e.what());
+            status = 1;
         }
-        if (ok)
+    }
+    if (visit_interrupted()) return INTERRUPTED;
+    int succeeded = 0;
+    std::vector<int> failed;
+    for (const auto& row : results) {
+        if (row.outcome == OUTCOME_SUCCEEDED)
             ++succeeded;
         else
             failed.push_back(row.line);
     }
-    if (visit_interrupted()) return INTERRUPTED;
-    std::sort(failed.begin(), failed.end());
     print_line(output.out, summary(succeeded, failed));
-    return failed.empty() ? 0 : 1;
+    return failed.empty() ? status : 1;
 }

@@ -184,7 +184,7 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
     auto log_error = [&](const std::exception_ptr& failure, browser::Page* page) {
         if (error_logged) return false;
         error_logged = true;
-        forward("오류: " + visit_failure_text(classify_failure(failure, steps, page, values), options.frontend));
+        forward(VISIT_FAILURE_PREFIX + visit_failure_text(classify_failure(failure, steps, page, values), options.frontend));
         return true;
     };
 

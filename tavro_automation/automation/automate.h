@@ -10,6 +10,9 @@
 
 // The last line of a visit that did all it was asked to: callers tell success by it.
 inline constexpr char VISIT_SUCCESS_LINE[] = "로그아웃 완료";
+// How the lines of a failed visit begin: its failure's text, then its report's folder.
+inline constexpr char VISIT_FAILURE_PREFIX[] = "오류: ";
+inline constexpr char VISIT_REPORT_PREFIX[] = "진단 자료: ";
 
 // How the browser is started. The program uses the defaults: Edge, visible window.
 struct VisitOptions {

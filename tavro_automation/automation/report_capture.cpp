@@ -77,7 +77,7 @@ void leave_failure_report(browser::Page& page, FailureReport& report, const RunV
     capture_page(page, report, secrets);
     try {
         const auto folder = write_failure_report(options.report_folder, report, secrets, options.reports_kept);
-        log("진단 자료: " + platform::path_to_utf8(folder));
+        log(VISIT_REPORT_PREFIX + platform::path_to_utf8(folder));
     } catch (const std::exception& e) {
         log(std::string("진단 자료를 남기지 못했습니다: ") + e.what());
     }

@@ -54,8 +54,7 @@ TEST(DeviceList, RowsThatCannotBeReadAreNamedByLineAndTheOthersKept) {
         "http://10.0.0.2,하나,둘\n"
         ",이름만\n"
         "\"http://10.0.0.3\"x,틀림\n"
-        "http://10.0.0.4,좋음2\n"
-        "http://10.0.0.5,\"닫히지 않음\n";
+        "http://10.0.0.4,좋음2\n";
     const DeviceList list = read_device_list(file);
     ASSERT_EQ(2u, list.rows.size());
     EXPECT_EQ("좋음", list.rows[0].value("entry_name"));
@@ -65,7 +64,7 @@ TEST(DeviceList, RowsThatCannotBeReadAreNamedByLineAndTheOthersKept) {
         lines.push_back(row.line);
         EXPECT_FALSE(row.why.empty());
     }
-    EXPECT_EQ((std::vector<int>{3, 4, 5, 7}), lines);
+    EXPECT_EQ((std::vector<int>{3, 4, 5}), lines);
     EXPECT_NE(std::string::npos, list.unreadable[1].why.find("url")) << list.unreadable[1].why;
 }
 
@@ -93,6 +92,14 @@ TEST(DeviceList, AHeaderThatDoesNotNameTheRequiredColumnsOrNamesUnknownOnesIsRef
             EXPECT_NE(std::string::npos, std::string(e.what()).find(c.named)) << e.what();
         }
     }
+}
+
+// The longest list taken: 10,000 rows, blank lines not counted.
+TEST(DeviceList, TenThousandRowsAreTakenAndOneMoreRefusesTheFile) {
+    std::string file = "url,entry_name\n\n";
+    for (int i = 0; i < 10000; ++i) file += "http://10.0.0.1,a\n";
+    EXPECT_EQ(10000u, read_device_list(file).rows.size());
+    EXPECT_THROW(read_device_list(file + ",\nhttp://10.0.0.1,a\n"), DeviceListError);
 }
 
 }  // namespace

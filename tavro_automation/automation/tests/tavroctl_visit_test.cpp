@@ -148,21 +148,23 @@ TEST_F(TavroctlVisit, DeviceListVisitsEveryRowInUtf8WithAMarkAndInCp949) {
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ("결과: 성공 2, 실패 1 (3행)", lines.back());
+        // Each line names its row by the row's line in the file, and the line of the last row.
+        const std::string first_prefix = "[2행/4행] " + first.url() + " ", second_prefix = "[4행/4행] " + second.url() + " ";
         std::vector<std::string> first_lines, second_lines;
         for (const auto& line : lines) {
-            if (line.rfind("[1/3] " + first.url() + " ", 0) == 0) first_lines.push_back(line.substr(7 + first.url().size()));
-            if (line.rfind("[3/3] " + second.url() + " ", 0) == 0) second_lines.push_back(line.substr(7 + second.url().size()));
+            if (line.rfind(first_prefix, 0) == 0) first_lines.push_back(line.substr(first_prefix.size()));
+            if (line.rfind(second_prefix, 0) == 0) second_lines.push_back(line.substr(second_prefix.size()));
         }
         EXPECT_EQ(first_lines, success_lines("추가", "스캔-홍길동")) << result.output;
         EXPECT_EQ(second_lines, success_lines("추가", "스캔-이영희")) << result.output;
         // The failing row: its error, then the line naming its report, inside the row's folder.
         ASSERT_EQ(lines.size(), first_lines.size() + second_lines.size() + 3) << result.output;
-        EXPECT_EQ(0u, lines[first_lines.size()].rfind("[2/3] " + closed_url + " 오류: ", 0)) << result.output;
+        EXPECT_EQ(0u, lines[first_lines.size()].rfind("[3행/4행] " + closed_url + " 오류: ", 0)) << result.output;
         std::vector<std::string> report_folders;
         for (const auto& entry : std::filesystem::directory_iterator(reports))
             report_folders.push_back(entry.path().filename().string());
         EXPECT_EQ(report_folders, std::vector<std::string>{"3행"}) << "only the failing row leaves a report";
-        EXPECT_EQ(0u, lines[first_lines.size() + 1].rfind("[2/3] " + closed_url + " 진단 자료: " + (reports / "3행").string(), 0))
+        EXPECT_EQ(0u, lines[first_lines.size() + 1].rfind("[3행/4행] " + closed_url + " 진단 자료: " + (reports / "3행").string(), 0))
             << result.output;
         EXPECT_EQ("2122", first.entry("스캔-홍길동")["port"]) << "the row's own port";
         EXPECT_EQ("2121", second.entry("스캔-이영희")["port"]) << "an empty cell keeps the option's port";
@@ -333,14 +335,16 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"EmptyEntryName", with(COMPLETE, "--entry-name", "")},
                     UsageCase{"EmptyLoginId", with(COMPLETE, "--login-id", "")},
                     UsageCase{"PasswordAsArgument", with(COMPLETE, "--login-password", "password-on-the-command-line")},
-                    UsageCase{"DevicesWithUrl", with(COMPLETE, "--devices", "devices.csv")}),
+                    UsageCase{"DevicesWithUrl", with(COMPLETE, "--devices", "devices.csv")},
+                    UsageCase{"ParallelNine", with(COMPLETE, "--parallel", "9")},
+                    UsageCase{"ResultsWithoutDevices", with(COMPLETE, "--results", "results.csv")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TavroctlHelp, DescribesTheVisitAndWherePasswordsComeFrom) {
     const auto result = tavroctl({"visit", "--help"});
     EXPECT_EQ(result.exit_code, 0);
     for (const char* text : {"--operation", "--url", "--entry-name", "--ftp-server", "--ftp-port", "--login-id",
-                             "--ftp-user", "--browser", "--headless", "--devices", "TAVRO_LOGIN_PASSWORD", "TAVRO_FTP_PASSWORD"})
+                             "--ftp-user", "--browser", "--headless", "--devices", "--parallel", "--results", "TAVRO_LOGIN_PASSWORD", "TAVRO_FTP_PASSWORD"})
         EXPECT_NE(result.output.find(text), std::string::npos) << text;
 }
 
