@@ -14,21 +14,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build/linux}
 rounds=${2:-5}
-browser=${TAVRO_BENCH_BROWSER:-/usr/bin/chromium}
-tavroctl=$build/tavroctl/tavroctl
-simulator=$build/tools/device-simulator/device-simulator
-for f in "$tavroctl" "$simulator" "$browser"; do
-  [ -x "$f" ] || { echo "missing $f" >&2; exit 1; }
-done
+. "$here/simulated_devices.sh"
 if [ ! -d "$here/node_modules/playwright-core" ]; then
   # playwright-core alone never downloads a browser; the variable makes sure of it.
   (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund >/dev/null)
 fi
-
-work=$(mktemp -d)
-pids=
-cleanup() { for p in $pids; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT INT TERM
 
 export TAVRO_LOGIN_PASSWORD=bench-admin
 export TAVRO_FTP_PASSWORD=bench-ftp
@@ -40,16 +30,6 @@ cat >"$work/with-entry.json" <<JSON
 {"device": {"admin_password": "bench-admin"},
  "entries": [{"name": "복사실 PC", "server": "127.0.0.9"}, {"name": "벤치PC", "server": "127.0.0.9", "images": 1}]}
 JSON
-start_simulator() {  # seed file, output file; sets $port
-  "$simulator" --port 0 --seed "$1" >"$2" &
-  pids="$pids $!"
-  for _ in $(seq 50); do
-    port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$2")
-    [ -n "$port" ] && return 0
-    sleep 0.1
-  done
-  echo "simulator did not start" >&2; exit 1
-}
 start_simulator "$work/empty.json" "$work/empty.out"; add_port=$port
 start_simulator "$work/with-entry.json" "$work/with-entry.out"; entry_port=$port
 

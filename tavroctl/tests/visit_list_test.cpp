@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "testing/file_text.h"
 #include "testing/temporary_folder.h"
 #include "visit_arguments.h"
 #ifndef _WIN32
@@ -30,14 +30,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::file_text;
 
 constexpr char BOM[] = "\xEF\xBB\xBF";
 constexpr char ADMIN_PASSWORD[] = "관리자-비밀-6620";
-
-std::string file_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -92,8 +88,8 @@ protected:
 
     ListRun run(const VisitArguments& a) const {
         const fs::path out_file = temporary / "out.txt", error_file = temporary / "error.txt";
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(out_file.c_str(), "wb"), std::fclose);
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> error(std::fopen(error_file.c_str(), "wb"), std::fclose);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(out_file.string().c_str(), "wb"), std::fclose);
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> error(std::fopen(error_file.string().c_str(), "wb"), std::fclose);
         ListRun run;
         run.exit_status = run_device_list(a, CommandOutput{out.get(), error.get()});
         out.reset();
