@@ -29,6 +29,8 @@ struct VisitArguments {
     bool headless = false;
     // A failed visit leaves its report in a new folder inside this one; empty: no report.
     std::string report_folder;
+    // A device certificate other than the remembered one is accepted and remembered.
+    bool trust_new_certificate = false;
     // Given only by mistake: refused without repeating the value.
     std::string login_password_argument;
     std::string ftp_password_argument;

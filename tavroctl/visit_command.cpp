@@ -16,6 +16,7 @@
 #include "browser/browser.h"
 #include "commands.h"
 #include "environment/local_address.h"
+#include "environment/remembered_certificates.h"
 #include "interrupt_wait.h"
 #include "platform/paths.h"
 #include "visit_arguments.h"
@@ -86,6 +87,8 @@ bool visit_device(const VisitArguments& arguments, const RunValues& values, cons
     options.headless = arguments.headless;
     options.frontend = Frontend::command_line;
     options.report_folder = platform::utf8_to_path(arguments.report_folder);
+    options.certificates_file = remembered_certificates_file();
+    options.trust_new_certificate = arguments.trust_new_certificate;
     std::mutex mutex;  // lines come from the visit's thread and from its dialog handler
     std::string last_line;
     automate(values, [&](const std::string& line) {
@@ -146,6 +149,8 @@ void add_visit_command(CLI::App& app, int& exit_status) {
     visit->add_flag("--headless", arguments->headless, "창 없이 실행");
     visit->add_option("--report-folder", arguments->report_folder,
                       "실패하면 진단 자료(화면, HTML, 로그)를 이 폴더 안의 새 폴더에 저장");
+    visit->add_flag("--trust-new-certificate", arguments->trust_new_certificate,
+                    "복합기의 인증서가 지난번에 기억한 것과 달라도 받아들이고 새로 기억 (복합기를 바꾼 것이 확실할 때만)");
     // Hidden: a password typed as an argument gets a clear refusal instead of CLI11's
     // "not expected" message, which would repeat it.
     visit->add_option("--login-password", arguments->login_password_argument)->group("");

@@ -12,6 +12,7 @@
 
 #include <browser/browser.h>
 
+#include "automation/device_certificate.h"
 #include "automation/failure_classification.h"
 #include "automation/failure_report.h"
 #include "automation/report_capture.h"
@@ -122,11 +123,11 @@ void log_out_after_failure(const browser::Page& page) {
 // then log out and wait for the device's answer. Throws the first failure;
 // login_clicked is set as the login is clicked; steps names the step that runs.
 void visit(browser::Page& page, const RunValues& values, const LogCallback& log, bool& login_clicked,
-           VisitSteps& steps) {
+           VisitSteps& steps, const CertificateTrust& trust, bool restarted) {
     const WorkFrame work_frame = [&page] { return page.locator("frame[name=\"work\"]").content_frame(); };
 
     steps.begin("복합기 웹 페이지 열기");
-    page.navigate(values.url);
+    open_device_page(page, values.url, trust, log, restarted);
     const browser::Frame header = header_frame(page);
     steps.begin("로그인 화면 열기");
     header.get_by_role(Role::link, "로그인").click();
@@ -191,40 +192,70 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
     std::optional<browser::Facility> facility;
     std::optional<browser::Browser> browser;
     std::optional<browser::Context> context;
+    // Close in this order however the visit ended; each part is tried even if one fails.
+    auto close_browser = [&] {
+        const std::string step = steps.name();
+        steps.begin("브라우저 닫기");
+        auto attempt = [&](const std::function<void()>& close) {
+            try {
+                close();
+            } catch (...) {
+                log_error(std::current_exception(), nullptr);
+            }
+        };
+        if (context) attempt([&] { context->close(); });
+        if (browser) attempt([&] { browser->close(); });
+        if (facility) attempt([&] { facility->stop(); });
+        context.reset();
+        browser.reset();
+        facility.reset();
+        steps.begin(step);
+    };
+    const CertificateTrust trust{options.certificates_file, options.trust_new_certificate};
+    bool certificate_changed = false;
     try {
-        steps.begin("브라우저 시작");
-        facility = browser::Facility::start();
         browser::LaunchOptions launch;
         launch.channel = "msedge";
         launch.executable = options.browser_executable;
         launch.headless = options.headless;
         launch.removed_environment = SECRET_VARIABLES;
-        browser = facility->launch(launch);
-        context = browser->new_context();
-        browser::Page page = context->new_page();
-        bool login_clicked = false;
-        try {
-            visit(page, values, safe_log, login_clicked, steps);
-        } catch (...) {
-            // The report shows the page as the failure left it, before the logout.
-            if (log_error(std::current_exception(), &page))
-                leave_failure_report(page, report, values, options, forward);
-            if (login_clicked) log_out_after_failure(page);
+        launch.accepted_certificate_keys = accepted_certificate_keys(trust, values.url);
+        // A certificate remembered on the way in needs a browser that accepts it: once.
+        for (bool restarted = false;; restarted = true) {
+            steps.begin("브라우저 시작");
+            facility = browser::Facility::start();
+            browser = facility->launch(launch);
+            context = browser->new_context();
+            browser::Page page = context->new_page();
+            bool login_clicked = false;
+            try {
+                visit(page, values, safe_log, login_clicked, steps, trust, restarted);
+            } catch (const RestartAcceptingCertificate& restart) {
+                launch.accepted_certificate_keys = {restart.key};
+                close_browser();
+                continue;
+            } catch (...) {
+                try {
+                    throw;
+                } catch (const CertificateChanged&) {
+                    certificate_changed = true;
+                } catch (...) {
+                }
+                // The report shows the page as the failure left it, before the logout.
+                if (log_error(std::current_exception(), &page))
+                    leave_failure_report(page, report, values, options, forward);
+                if (login_clicked) log_out_after_failure(page);
+            }
+            break;
         }
     } catch (...) {
         log_error(std::current_exception(), nullptr);
     }
-
-    // Close in this order however the visit ended; each part is tried even if one fails.
-    steps.begin("브라우저 닫기");
-    auto attempt = [&](const std::function<void()>& close) {
+    close_browser();
+    if (certificate_changed && options.on_certificate_changed) {
         try {
-            close();
+            options.on_certificate_changed();
         } catch (...) {
-            log_error(std::current_exception(), nullptr);
         }
-    };
-    if (context) attempt([&] { context->close(); });
-    if (browser) attempt([&] { browser->close(); });
-    if (facility) attempt([&] { facility->stop(); });
+    }
 }

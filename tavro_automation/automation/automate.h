@@ -25,6 +25,15 @@ struct VisitOptions {
     std::filesystem::path report_folder;
     // Reports kept in report_folder, the newest; 0 keeps all.
     std::size_t reports_kept = 0;
+    // Where the certificates of devices are remembered that the system does not trust
+    // (a device's own self-signed one): accepted for the device's host only, on first
+    // sight, and compared on later visits. Empty: no such certificate is accepted.
+    std::filesystem::path certificates_file;
+    // A device certificate other than the remembered one is accepted and remembered.
+    bool trust_new_certificate = false;
+    // Called (on the visit's thread) when the visit stopped because the device's
+    // certificate changed: the window offers to run it again trusting the new one.
+    std::function<void()> on_certificate_changed;
 };
 
 // One visit to the device's web pages. Never throws: every failure, also of the

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "automation/device_certificate.h"
+
 namespace {
 
 std::string failure_text(const std::exception_ptr& failure) {
@@ -49,6 +51,13 @@ VisitFailure classify_failure(const std::exception_ptr& failure, const VisitStep
         return out;
     } catch (const browser::NavigationError&) {
         out.kind = VisitFailureKind::device_unreachable;
+        return out;
+    } catch (const CertificateChanged&) {
+        out.kind = VisitFailureKind::certificate_changed;
+        return out;
+    } catch (const CertificateOfAnotherHost& e) {
+        out.kind = VisitFailureKind::certificate_elsewhere;
+        out.other_host = e.host();
         return out;
     } catch (const browser::Error&) {
         from_browser = true;

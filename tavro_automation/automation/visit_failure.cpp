@@ -28,6 +28,16 @@ const std::map<VisitFailureKind, FailureForm> TEXTS = {
     {VisitFailureKind::browser_missing,
      {"브라우저 Microsoft Edge를 찾을 수 없습니다. Edge를 설치하거나 {setting}에 브라우저 실행 파일을 지정하세요.",
       "환경 변수 TAVRO_BROWSER", "--browser 옵션이나 환경 변수 TAVRO_BROWSER"}},
+    {VisitFailureKind::certificate_changed,
+     {"복합기({address})의 인증서가 지난번에 기억한 인증서와 다릅니다. 복합기를 바꿨거나 인증서를 새로 만들었을 수도 "
+      "있지만, 누군가 이 PC와 복합기 사이에서 통신을 가로채고 있을 수도 있어 아무것도 입력하지 않고 멈췄습니다. "
+      "복합기 관리 화면이나 담당자에게 인증서가 바뀐 까닭을 확인하고, 바뀐 것이 맞으면 {setting}",
+      "이어서 묻는 창에서 '예'를 눌러 새 인증서를 받아들이세요.",
+      "--trust-new-certificate 옵션을 붙여 다시 실행해 새 인증서를 받아들이세요."}},
+    {VisitFailureKind::certificate_elsewhere,
+     {"복합기({address})가 다른 주소({host})로 연결을 넘겼는데, 그 주소의 인증서는 이 PC가 믿을 수 없어 연결하지 "
+      "않았습니다. 복합기가 아닌 곳의 인증서는 받아들이지 않습니다. {setting} 확인하세요.",
+      "선택한 복합기의 주소를", "--url의 주소를"}},
     {VisitFailureKind::other,
      {"작업 중 '{step}' 단계에서 오류가 나서 마치지 못했습니다. 다시 시도하고, 같은 오류가 나면 지원 담당자에게 "
       "문의하세요.",
@@ -38,6 +48,9 @@ const std::map<VisitFailureKind, FailureForm> TEXTS = {
 
 std::string visit_failure_text(const VisitFailure& failure, Frontend frontend) {
     return failure_sentence(TEXTS.at(failure.kind), frontend,
-                            {{"address", failure.address}, {"entry", failure.entry_name}, {"step", failure.step}},
+                            {{"address", failure.address},
+                             {"host", failure.other_host},
+                             {"entry", failure.entry_name},
+                             {"step", failure.step}},
                             failure.detail);
 }

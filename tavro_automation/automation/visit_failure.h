@@ -12,13 +12,16 @@ enum class VisitFailureKind {
     page_differs,        // an element of a step did not appear, or not in time
     window_closed,       // the browser's window (or the browser) went during the visit
     browser_missing,     // no Edge on this PC
+    certificate_changed,    // the device shows another certificate than the one remembered
+    certificate_elsewhere,  // an untrusted certificate on a host other than the device's
     other,
 };
 
 struct VisitFailure {
     VisitFailureKind kind = VisitFailureKind::other;
     std::string step;        // the step that failed, in Korean
-    std::string address;     // the device's address (device_unreachable)
+    std::string address;     // the device's address (device_unreachable, certificate_*)
+    std::string other_host;  // (certificate_elsewhere)
     std::string entry_name;  // (entry_missing)
     std::string detail;      // the technical text, for support
 };

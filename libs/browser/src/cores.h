@@ -78,6 +78,12 @@ struct PageCore : std::enable_shared_from_this<PageCore> {
     // Counts the signs that a document of the page or of a frame has moved on (navigated,
     // parsed, loaded): a waiting action tries again at once on each.
     unsigned long long document_changes = 0;
+    // The main frame's last error page: the address it stands for and its document.
+    std::string unreachable_url, unreachable_loader;
+    // The certificate chain (base64 DER, the server's first) of the page's last security
+    // state that had one, and how many such states have come.
+    std::vector<std::string> shown_certificates;
+    unsigned long long certificate_states = 0;
     DialogHandler dialog_handler;
     // Set when an action made remote objects, which it releases when its attempt ends.
     bool objects_made = false;

@@ -45,6 +45,13 @@ std::vector<std::string> launch_arguments(const LaunchOptions& options, const st
         args.push_back("--mute-audio");
     }
     if (disable_sandbox) args.push_back("--no-sandbox");
+    // Keys, not hosts: the browser has no switch for one host's certificate; the key is
+    // the device's own, so only the device holds what it takes to present it.
+    if (!options.accepted_certificate_keys.empty()) {
+        std::string keys;
+        for (const auto& key : options.accepted_certificate_keys) keys += (keys.empty() ? "" : ",") + key;
+        args.push_back("--ignore-certificate-errors-spki-list=" + keys);
+    }
     args.insert(args.end(), options.extra_arguments.begin(), options.extra_arguments.end());
     return args;
 }

@@ -1,5 +1,6 @@
 // The page: its session, the events that keep its state, navigation, fixed waits, dialogs.
 
+#include "certificate.h"
 #include "cores.h"
 #include "reported_as.h"
 #include "steps.h"
@@ -154,6 +155,21 @@ void PageCore::handle_event(const std::string& from_session, const std::string& 
             main_frame = id;
             main_loaders.push_back(frame.value("loaderId", ""));
             url = frame.value("url", "");
+            if (frame.contains("unreachableUrl")) {
+                unreachable_url = frame.value("unreachableUrl", "");
+                unreachable_loader = frame.value("loaderId", "");
+            }
+        }
+    } else if (method == "Security.visibleSecurityStateChanged" && from_session == session) {
+        const json& state = params.value("visibleSecurityState", json::object());
+        const json& certificate = state.value("certificateSecurityState", json::object());
+        if (certificate.contains("certificate") && certificate["certificate"].is_array() &&
+            !certificate["certificate"].empty()) {
+            std::lock_guard lock(connection->state_mutex());
+            shown_certificates.clear();
+            for (const json& der : certificate["certificate"])
+                if (der.is_string()) shown_certificates.push_back(der.get<std::string>());
+            ++certificate_states;
         }
     } else if (method == "Page.navigatedWithinDocument") {
         std::lock_guard lock(connection->state_mutex());
@@ -233,6 +249,8 @@ std::shared_ptr<PageCore> open_page(const std::shared_ptr<ContextCore>& context)
         browser->pages[page->session] = page.get();
     }
     page->listen(page->session);
+    // Its events carry the certificate a page was shown, also one that was refused.
+    connection.send("Security.enable", json::object(), page->session);
     json tree = page->call("Page.getFrameTree", json::object(), deadline);
     {
         std::lock_guard lock(connection.state_mutex());
@@ -252,6 +270,34 @@ using namespace detail;
 
 Page::Page(std::shared_ptr<PageCore> core) : core_(std::move(core)) {}
 
+namespace {
+
+// The browser puts up its error page right after it answers the navigation; its events
+// say which address failed (after redirects) and which certificate was shown.
+constexpr std::chrono::milliseconds ERROR_PAGE_WAIT{2000};
+
+NavigationError navigation_failure(PageCore& core, const std::string& what, const std::string& error,
+                                   const std::string& loader, unsigned long long certificate_states_before,
+                                   Deadline deadline) {
+    const bool certificate_error = error.rfind("net::ERR_CERT_", 0) == 0;
+    core.connection->wait(deadline, [&] {
+        return !core.closed_reason.empty() ||
+               ((loader.empty() || core.unreachable_loader == loader) &&
+                (!certificate_error || core.certificate_states > certificate_states_before));
+    });
+    std::string failed_url;
+    std::optional<Certificate> certificate;
+    {
+        std::lock_guard lock(core.connection->state_mutex());
+        if (!loader.empty() && core.unreachable_loader == loader) failed_url = core.unreachable_url;
+        if (certificate_error && core.certificate_states > certificate_states_before && !core.shown_certificates.empty())
+            certificate = certificate_from_der(decode_base64(core.shown_certificates.front()));
+    }
+    return NavigationError(what + " failed: " + error, error, failed_url, certificate);
+}
+
+}  // namespace
+
 
 void Page::navigate(const std::string& url, Timeout timeout) {
     std::string what = "navigate to " + url;
@@ -259,9 +305,11 @@ void Page::navigate(const std::string& url, Timeout timeout) {
     Deadline deadline = Clock::now() + limit;
     reported_as(what, [&] {
         std::size_t commits_before;
+        unsigned long long certificate_states_before;
         {
             std::lock_guard lock(core_->connection->state_mutex());
             commits_before = core_->main_loaders.size();
+            certificate_states_before = core_->certificate_states;
         }
         json reply;
         try {
@@ -276,7 +324,8 @@ void Page::navigate(const std::string& url, Timeout timeout) {
             throw NavigationError(what + " timed out after " + std::to_string(limit.count()) + " ms: no response", "");
         }
         if (auto error = reply.value("errorText", std::string()); !error.empty())
-            throw NavigationError(what + " failed: " + error, error);
+            throw navigation_failure(*core_, what, error, reply.value("loaderId", ""), certificate_states_before,
+                                     std::min(deadline, Clock::now() + ERROR_PAGE_WAIT));
         std::string loader = reply.value("loaderId", "");
         if (loader.empty()) return;  // the same document: nothing loads
         std::string frame = reply.value("frameId", core_->main_frame_id());

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "certificate.h"
 #include "cores.h"
 #include "reported_as.h"
 
@@ -56,32 +57,6 @@ constexpr const char* MASK_SHOWN_FUNCTION = R"js(function (texts) {
   }
   return true;
 })js";
-
-std::string decode_base64(const std::string& text) {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    unsigned bits = 0;
-    int held = 0;
-    for (char c : text) {
-        const int v = value(c);
-        if (v < 0) continue;  // padding and line breaks
-        bits = (bits << 6) | static_cast<unsigned>(v);
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            out.push_back(static_cast<char>((bits >> held) & 0xFF));
-        }
-    }
-    return out;
-}
 
 struct FrameInfo {
     std::string id, name, url;

@@ -1,5 +1,6 @@
 #include "simulated_device.h"
 
+#include <algorithm>
 #include <fstream>
 #include <stdexcept>
 
@@ -29,6 +30,12 @@ SimulatedDevice::SimulatedDevice(const nlohmann::json& seed, const std::vector<s
         const std::string prefix = "listening on 127.0.0.1:";
         if (line.rfind(prefix, 0) != 0) throw std::runtime_error("device simulator said: " + line);
         bound_port = std::stoi(line.substr(prefix.size()));
+        if (std::find(arguments.begin(), arguments.end(), "--https") != arguments.end()) {
+            const std::string https = process->read_line(START_TIME_LIMIT);
+            const std::string https_prefix = "https on 127.0.0.1:";
+            if (https.rfind(https_prefix, 0) != 0) throw std::runtime_error("device simulator said: " + https);
+            tls_port = std::stoi(https.substr(https_prefix.size()));
+        }
     } catch (...) {
         process.reset();
         std::filesystem::remove(seed_file);
@@ -44,15 +51,30 @@ SimulatedDevice::~SimulatedDevice() {
 
 std::string SimulatedDevice::url() const { return "http://127.0.0.1:" + std::to_string(bound_port) + "/"; }
 
+namespace {
+
+// The test endpoints, over TLS when the device serves its pages so (its certificate is
+// its own: not checked here).
+std::unique_ptr<httplib::Client> test_client(int port, int tls_port) {
+    if (tls_port == 0) return std::make_unique<httplib::Client>("127.0.0.1", port);
+    auto client = std::make_unique<httplib::Client>("https://127.0.0.1:" + std::to_string(tls_port));
+    client->enable_server_certificate_verification(false);
+    return client;
+}
+
+}  // namespace
+
 nlohmann::json SimulatedDevice::state() const {
-    httplib::Client client("127.0.0.1", bound_port);
+    auto client_holder = test_client(bound_port, tls_port);
+    httplib::Client& client = *client_holder;
     const auto response = client.Get("/state");
     if (!response || response->status != 200) throw std::runtime_error("device simulator gave no state");
     return nlohmann::json::parse(response->body);
 }
 
 nlohmann::json SimulatedDevice::send_scan(const std::string& entry_name) const {
-    httplib::Client client("127.0.0.1", bound_port);
+    auto client_holder = test_client(bound_port, tls_port);
+    httplib::Client& client = *client_holder;
     client.set_read_timeout(testing_support::scaled(std::chrono::seconds(15)));
     const auto response = client.Post(("/send-scan?entry=" + httplib::detail::encode_query_param(entry_name)).c_str());
     if (!response) throw std::runtime_error("device simulator did not answer /send-scan");

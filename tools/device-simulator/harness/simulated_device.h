@@ -24,6 +24,9 @@ public:
 
     int port() const { return bound_port; }
     std::string url() const;  // "http://127.0.0.1:PORT/"
+    // With --https redirect|only: the port of its https:// pages, which the test
+    // endpoints (state, send_scan) use too; 0 without.
+    int https_port() const { return tls_port; }
     pid_t pid() const { return process->pid(); }
 
     nlohmann::json state() const;  // GET /state
@@ -36,4 +39,5 @@ private:
     std::filesystem::path seed_file;
     std::unique_ptr<ChildProcess> process;
     int bound_port = 0;
+    int tls_port = 0;
 };

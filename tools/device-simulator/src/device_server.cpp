@@ -61,8 +61,14 @@ std::string scan_file_name() {
 
 }  // namespace
 
-DeviceServer::DeviceServer(DeviceOptions options)
-    : options(std::move(options)), server(std::make_unique<httplib::Server>()) {
+DeviceServer::DeviceServer(DeviceOptions options, const HttpsMode& https) : options(std::move(options)) {
+    if (https.kind == HttpsMode::Kind::none) {
+        server = std::make_unique<httplib::Server>();
+    } else {
+        auto tls = std::make_unique<httplib::SSLServer>(https.certificate_file.c_str(), https.key_file.c_str());
+        if (!tls->is_valid()) throw std::runtime_error("cannot load the certificate " + https.certificate_file);
+        server = std::move(tls);
+    }
     add_routes();
 }
 

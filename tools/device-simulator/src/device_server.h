@@ -12,6 +12,7 @@
 
 #include "address_book.h"
 #include "device_options.h"
+#include "https_mode.h"
 #include "sessions.h"
 
 namespace httplib {
@@ -20,7 +21,8 @@ class Server;
 
 class DeviceServer {
 public:
-    explicit DeviceServer(DeviceOptions options);
+    // With an HTTPS mode other than none, the pages are served over TLS with its certificate.
+    explicit DeviceServer(DeviceOptions options, const HttpsMode& https = {});
     ~DeviceServer();
 
     // The entries the device starts with; POST /reset brings them back.

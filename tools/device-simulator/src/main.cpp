@@ -4,6 +4,7 @@
 //
 //   device-simulator [--port 0] [--seed FILE.json] [--admin-id admin] [--delay-ms 0]
 //                    [--no-modify-alert] [--confirm-on-top] [--no-delete-confirm]
+//                    [--https redirect|only --https-certificate PEM --https-key PEM]
 // The administrator's password comes from DEVICE_SIMULATOR_ADMIN_PASSWORD (or the seed).
 #include <pthread.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include <CLI/CLI.hpp>
@@ -52,7 +54,17 @@ int main(int argc, char** argv) {
     app.add_flag("--confirm-on-top", confirm_on_top, "the modify wizard's last page opens on the top-level page");
     app.add_flag("--no-delete-confirm", no_delete_confirm, "delete without asking");
     app.add_option("--address-book-link", address_book_link, "text of the address book's link (default 주소록)");
+    HttpsMode https;
+    std::string https_kind = "none";
+    app.add_option("--https", https_kind, "none, redirect (http:// redirects to https://) or only (https:// only)")
+        ->check(CLI::IsMember({"none", "redirect", "only"}));
+    app.add_option("--https-certificate", https.certificate_file, "the certificate (PEM) of the https:// pages");
+    app.add_option("--https-key", https.key_file, "its private key (PEM)");
+    app.add_option("--https-redirect-host", https.redirect_host, "the host the redirect names (default 127.0.0.1)");
     CLI11_PARSE(app, argc, argv);
+    https.kind = https_kind == "redirect" ? HttpsMode::Kind::redirect
+                 : https_kind == "only"   ? HttpsMode::Kind::only
+                                          : HttpsMode::Kind::none;
 
     DeviceOptions options;
     if (const char* password = std::getenv("DEVICE_SIMULATOR_ADMIN_PASSWORD")) options.admin_password = password;
@@ -78,16 +90,27 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    DeviceServer server(options);
-    server.seed(std::move(entries));
-    int bound = 0;
+    std::unique_ptr<DeviceServer> server_holder;
+    std::unique_ptr<HttpsRedirect> redirect;
+    int bound = 0, https_port = 0;
     try {
-        bound = server.bind(port);
+        server_holder = std::make_unique<DeviceServer>(options, https);
+        server_holder->seed(std::move(entries));
+        if (https.kind == HttpsMode::Kind::redirect) {
+            https_port = server_holder->bind(0);
+            redirect = std::make_unique<HttpsRedirect>(https, https_port);
+            bound = redirect->start(port);
+        } else {
+            bound = https_port = server_holder->bind(port);
+        }
     } catch (const std::exception& e) {
         std::cerr << "device-simulator: " << e.what() << "\n";
         return 1;
     }
+    DeviceServer& server = *server_holder;
+    // The port to visit first; with HTTPS, the port of the https:// pages on a second line.
     std::printf("listening on 127.0.0.1:%d\n", bound);
+    if (https.kind != HttpsMode::Kind::none) std::printf("https on 127.0.0.1:%d\n", https_port);
     std::fflush(stdout);
 
     std::thread([&server, stop_signals] {

@@ -54,16 +54,34 @@ public:
     using Error::Error;
 };
 
+// A certificate the browser was shown: SHA-256 of the whole certificate (its fingerprint,
+// "AB:CD:...", as people compare them) and the base64 SHA-256 of its public key (what
+// LaunchOptions::accepted_certificate_keys takes).
+struct Certificate {
+    std::string sha256_fingerprint;
+    std::string spki_sha256;
+};
+
 // A navigation that failed or whose page did not load in time. network_error() is the
 // browser's own code, e.g. "net::ERR_CONNECTION_REFUSED"; empty after a time-out.
+// failed_url() is the address that failed (after redirects), and certificate() the one
+// the browser did not accept, on a certificate error (net::ERR_CERT_...).
 class NavigationError : public Error {
 public:
-    NavigationError(const std::string& what, std::string network_error)
-        : Error(what), network_error_(std::move(network_error)) {}
+    NavigationError(const std::string& what, std::string network_error, std::string failed_url = {},
+                    std::optional<Certificate> certificate = std::nullopt)
+        : Error(what),
+          network_error_(std::move(network_error)),
+          failed_url_(std::move(failed_url)),
+          certificate_(std::move(certificate)) {}
     const std::string& network_error() const { return network_error_; }
+    const std::string& failed_url() const { return failed_url_; }
+    const std::optional<Certificate>& certificate() const { return certificate_; }
 
 private:
     std::string network_error_;
+    std::string failed_url_;
+    std::optional<Certificate> certificate_;
 };
 
 using Timeout = std::optional<std::chrono::milliseconds>;  // empty: the default limit
@@ -83,6 +101,9 @@ struct LaunchOptions {
     std::vector<std::string> extra_arguments;
     // Environment variables the browser does not inherit: the caller's secrets.
     std::vector<std::string> removed_environment;
+    // Certificates the browser accepts although it does not trust them, by their public
+    // keys (Certificate::spki_sha256): a device's own self-signed one, for example.
+    std::vector<std::string> accepted_certificate_keys;
 };
 
 // Implicit roles follow the HTML elements as browsers map them (a[href] is a link,
