@@ -83,6 +83,14 @@ std::optional<std::string> https_address(const std::string& url) {
     return "https://" + host + (port.empty() || port == "80" ? "" : ":" + port) + tail;
 }
 
+std::string certificate_question(const std::string& device_url) {
+    return "복합기(" + authority_of(device_url) +
+           ")의 인증서가 지난번에 기억한 인증서와 다릅니다. 복합기를 바꿨거나 인증서를 새로 만들었을 수도 있지만, "
+           "누군가 이 PC와 복합기 사이에서 통신을 가로채고 있을 수도 있습니다. 복합기 관리 화면이나 담당자에게 인증서가 "
+           "바뀐 까닭을 확인하세요.\n\n바뀐 것이 맞으면 '예'를 누르세요. 새 인증서를 기억하고 작업을 다시 실행합니다. "
+           "확실하지 않으면 '아니요'를 누르세요.";
+}
+
 std::vector<std::string> accepted_certificate_keys(const CertificateTrust& trust, const std::string& device_url) {
     if (trust.file.empty()) return {};
     const auto known = remembered_certificate(trust.file, url_host(device_url));

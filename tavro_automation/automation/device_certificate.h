@@ -47,6 +47,11 @@ std::string url_host(const std::string& url);
 // the default 80); none for other addresses.
 std::optional<std::string> https_address(const std::string& url);
 
+// The window's yes/no question after a visit stopped for a changed certificate: what it
+// may mean, what to check, and that yes accepts the new one and runs the visit again.
+inline constexpr char CERTIFICATE_QUESTION_TITLE[] = "복합기 인증서 확인";
+std::string certificate_question(const std::string& device_url);
+
 // The public keys to start the browser with: the one remembered for the device's host.
 std::vector<std::string> accepted_certificate_keys(const CertificateTrust& trust, const std::string& device_url);
 

@@ -138,6 +138,8 @@ public:
     // The question "'{entry_name}' 주소록을 {operation}하시겠습니까?"; true on yes.
     bool confirm_run(const std::string& entry_name, const std::string& operation);
     void worker(RunValues values);
+    // A yes/no question from the worker thread, asked on the GUI thread; true on yes.
+    bool ask_from_worker(const std::string& title, const std::string& text);
     void set_operation_buttons_enabled(bool enabled);
     // A visit that ended with its success line: what the device's entry now holds is
     // remembered for the next start (GUI thread, posted by the worker).

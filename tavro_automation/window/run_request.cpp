@@ -1,11 +1,14 @@
 // A press of "추가", "수정" or "삭제": the form becomes one run record, three values
 // are remembered, the user confirms, and a worker thread runs the device visit.
 #include <exception>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "automation/device_certificate.h"
+#include "environment/remembered_certificates.h"
 #include "environment/settings.h"
 #include "environment/settings_keys.h"
 #include "receiver/port_number.h"
@@ -109,11 +112,19 @@ void App::worker(RunValues values) {
     try {
         VisitOptions visit_options = options.visit_options;
         if (visit_options.report_folder.empty()) visit_options.report_folder = reports_folder();
+        if (visit_options.certificates_file.empty()) visit_options.certificates_file = remembered_certificates_file();
         visit_options.reports_kept = REPORTS_KEPT;
+        bool certificate_changed = false;
+        visit_options.on_certificate_changed = [&certificate_changed] { certificate_changed = true; };
         if (options.visit)
             options.visit(values, log);
         else
             automate(values, log, visit_options);
+        // The same run again, once, if the user says the device's new certificate is right.
+        if (certificate_changed && ask_from_worker(CERTIFICATE_QUESTION_TITLE, certificate_question(values.url))) {
+            visit_options.trust_new_certificate = true;
+            automate(values, log, visit_options);
+        }
     } catch (const std::exception& e) {
         log(std::string("오류: ") + e.what());
     } catch (...) {
@@ -136,6 +147,18 @@ void App::worker(RunValues values) {
         if (succeeded) remember_successful_run(done);
         set_operation_buttons_enabled(true);
     });
+}
+
+bool App::ask_from_worker(const std::string& title, const std::string& text) {
+    // A question dropped unasked (the program quitting) breaks the promise: no.
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> answered = answer->get_future();
+    toolkit.post([this, answer, title, text] { answer->set_value(root.ask_yes_no(title, text)); });
+    try {
+        return answered.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
 }
 
 // What the device's entry now holds; a deleted entry that was remembered is forgotten,

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "automation/automate.h"
+#include "automation/device_certificate.h"
 #include "test_certificate.h"
 #include "visit_fixture.h"
 
@@ -20,6 +21,23 @@ bool starts_with(const std::string& text, const std::string& prefix) { return te
 std::string file_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Where http:// gets nothing, https:// is tried on the same host: the port stays unless
+// it is http's own.
+TEST(HttpsAddress, IsTheSameHostAndPathOverHttps) {
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"http://10.0.0.5/", "https://10.0.0.5/"},
+        {"http://10.0.0.5", "https://10.0.0.5"},
+        {"HTTP://10.0.0.5:80/web/?a=1", "https://10.0.0.5/web/?a=1"},
+        {"http://127.0.0.1:8080/", "https://127.0.0.1:8080/"},
+        {"http://[fe80::1]:8080/x", "https://[fe80::1]:8080/x"},
+        {"https://10.0.0.5/", std::nullopt},
+        {"ftp://10.0.0.5/", std::nullopt},
+    };
+    for (const auto& [url, expected] : cases) EXPECT_EQ(https_address(url), expected) << url;
+    EXPECT_EQ(url_host("https://Printer.Local:8443/web"), "printer.local");
+    EXPECT_EQ(url_host("http://[fe80::1]:8080/"), "[fe80::1]");
 }
 
 struct HttpsCase {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "child_process.h"
+#include "test_certificate.h"
 #include "platform/process.h"
 #include "testing/refusing_port.h"
 #include "testing/temporary_folder.h"
@@ -107,6 +108,39 @@ TEST_F(TavroctlVisit, FailedVisitPrintsOneErrorLineAndExitsOne) {
     ASSERT_EQ(result.output.rfind("오류: ", 0), 0u) << result.output;
     EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
     EXPECT_NE(result.output.find("http://127.0.0.1:1/"), std::string::npos) << result.output;
+}
+
+// The remembered certificate lies beside the settings, which the window reads too; a
+// changed one is refused until --trust-new-certificate takes it.
+TEST_F(TavroctlVisit, ChangedDeviceCertificateIsRefusedUntilTrustNewCertificateTakesIt) {
+    const testing_support::TemporaryFolder temporary("tavroctl-certificates");
+    ::setenv("LOCALAPPDATA", temporary.path().c_str(), 1);
+    const TestCertificate first = make_test_certificate(temporary.path(), "first");
+    const TestCertificate second = make_test_certificate(temporary.path(), "second");
+    auto https = [](const TestCertificate& certificate) {
+        return std::vector<std::string>{"--https", "redirect", "--https-certificate", certificate.certificate.string(),
+                                        "--https-key", certificate.key.string()};
+    };
+    {
+        SimulatedDevice device(device_seed(address_book({folder_entry("스캔PC")})), https(first));
+        const auto result = tavroctl(visit(device, "수정"));
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+    }
+    EXPECT_TRUE(std::filesystem::exists(temporary / "Tavro" / "tavro_certificates.json"));
+    SimulatedDevice replaced(device_seed(address_book({folder_entry("스캔PC")})), https(second));
+
+    const auto refused = tavroctl(visit(replaced, "수정"));
+    Arguments trusting = visit(replaced, "수정");
+    trusting.push_back("--trust-new-certificate");
+    const auto taken = tavroctl(trusting);
+    ::unsetenv("LOCALAPPDATA");
+
+    EXPECT_EQ(refused.exit_code, 1) << refused.output;
+    EXPECT_NE(refused.output.find("--trust-new-certificate 옵션을 붙여 다시 실행해 새 인증서를 받아들이세요."),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(taken.exit_code, 0) << taken.output;
+    EXPECT_EQ(replaced.state()["logins"], 1) << "only the trusting visit logged in";
 }
 
 // One list, three rows: two simulated devices and a port where nobody listens. Each

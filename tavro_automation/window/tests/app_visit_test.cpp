@@ -10,6 +10,7 @@
 #include "environment/settings.h"
 #include "ftp_test_client.h"
 #include "simulated_device.h"
+#include "test_certificate.h"
 #include "testing/refusing_port.h"
 #include "tray/tray_icon.h"
 #include "visit_fixture.h"
@@ -104,6 +105,49 @@ TEST_F(AppVisitTest, AddWithANewPortMovesTheReceiverThereAndTheNextStartListensO
     ASSERT_TRUE(sent["ok"].get<bool>()) << sent.dump(2);
     EXPECT_TRUE(fs::exists(receive_folder / sent["file"].get<std::string>()));
     EXPECT_NE(old_port, new_port);
+}
+
+// A device whose certificate changed since the last visit: the visit stops, the window
+// asks whether the new certificate is right, and yes runs the same visit again with it.
+TEST_F(AppVisitTest, ChangedDeviceCertificateIsAskedAboutAndYesRunsTheVisitAgainTrustingIt) {
+    const TestCertificate first = make_test_certificate(receive_folder.parent_path(), "first");
+    const TestCertificate second = make_test_certificate(receive_folder.parent_path(), "second");
+    auto https = [](const TestCertificate& certificate) {
+        return std::vector<std::string>{"--https", "only", "--https-certificate", certificate.certificate.string(),
+                                        "--https-key", certificate.key.string()};
+    };
+    const std::string entry_name = "스캔-인증서";
+    write_settings_with_password(nlohmann::ordered_json::object());
+    {
+        SimulatedDevice device(device_seed(address_book({folder_entry(entry_name)})), https(first));
+        VisitOptions visit_options = options.visit_options;
+        visit_options.certificates_file = SETTINGS_FILE.parent_path() / "tavro_certificates.json";
+        automate(run_values(device, "삭제", entry_name), {}, visit_options);
+        ASSERT_TRUE(device.entry(entry_name).is_null()) << "the first certificate was remembered";
+    }
+    SimulatedDevice device(device_seed(address_book({folder_entry(entry_name)})), https(second));
+    start({listed(device)});
+    ASSERT_TRUE(field("주소록 이름").type(entry_name));
+    window().yes_no_answers = {true, true};
+
+    ASSERT_TRUE(button("삭제").click());
+    wait_for_run_end(120s);
+
+    auto lines = pumped_log_lines();
+    const auto stopped = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("의 인증서가 지난번에 기억한 인증서와 다릅니다.") != std::string::npos;
+    });
+    ASSERT_NE(lines.end(), stopped) << testing::PrintToString(lines);
+    EXPECT_NE(std::string::npos, stopped->find("이어서 묻는 창에서 '예'를 눌러")) << *stopped;
+    EXPECT_NE(lines.end(), std::find_if(stopped, lines.end(), [](const std::string& line) {
+                  return line.find("의 인증서를 기억했습니다 (SHA-256 ") != std::string::npos;
+              }));
+    EXPECT_EQ(VISIT_SUCCESS_LINE, lines.back());
+    const auto& dialogs = window().dialogs;
+    ASSERT_FALSE(dialogs.empty());
+    EXPECT_EQ("복합기 인증서 확인", dialogs.back().title);
+    EXPECT_NE(std::string::npos, dialogs.back().text.find("'예'를 누르세요")) << dialogs.back().text;
+    EXPECT_TRUE(device.entry(entry_name).is_null());
 }
 
 // The device's entry still names this PC's old address: the notice's repair, answered
