@@ -10,8 +10,9 @@
 //   shell/app_receiver.cpp     the embedded FTP receiver's start, stop, folder choice
 //   shell/app_arrival.cpp      the tray notice of an arriving scan
 //   shell/app_address.cpp      the PC's own address: its probe and what follows it
-//   window/build_ui.cpp        the form
-//   window/run_request.cpp     the operation buttons' run request
+//   shell/app_form.cpp         the form (its grid: window/form_layout.h)
+//   shell/app_run_request.cpp  the operation buttons' run request (its checks:
+//                              window/run_request_checks.h)
 
 #include <chrono>
 #include <cstdint>
@@ -124,14 +125,14 @@ public:
     // program put there takes the address on the route to the printer.
     void follow_printer_route();
 
-    // The form (window/build_ui.cpp).
+    // The form (app_form.cpp).
     void build_ui();
     void on_printer_selected();
     void select_operation(const std::string& operation);
     void toggle_login_fields();
     void toggle_ftp_fields();
 
-    // The run request (window/run_request.cpp).
+    // The run request (app_run_request.cpp).
     void start_operation(const std::string& operation);
     // confirmed: the question was asked already (the repair of an address change).
     void start(bool confirmed = false);

@@ -11,22 +11,16 @@
 #include "environment/remembered_certificates.h"
 #include "environment/settings.h"
 #include "environment/settings_keys.h"
-#include "receiver/port_number.h"
 #include "shell/app.h"
 #include "window/login_defaults.h"
+#include "window/run_request_checks.h"
 
 namespace {
 
-constexpr char MISSING_INPUT_TITLE[] = "입력 확인";
-constexpr char MISSING_INPUT_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
-constexpr char BAD_PORT_TEXT[] = "FTP 포트에는 1부터 65535 사이의 숫자를 입력하세요.";
-constexpr char CONFIRM_TITLE[] = "실행 확인";
 constexpr char SAVE_FAILED[] = "설정 저장 실패: ";
 constexpr char SAVE_FAILED_ADVICE[] = "설정 파일을 저장하지 못했습니다. 디스크 공간과 설정 폴더의 쓰기 권한을 확인하세요.";
 // Failure reports kept beside the settings: enough for a support case, never a pile.
 constexpr std::size_t REPORTS_KEPT = 10;
-
-bool writes_entry(const std::string& operation) { return operation == "추가" || operation == "수정"; }
 
 }  // namespace
 
@@ -36,7 +30,7 @@ void App::start_operation(const std::string& operation) {
 }
 
 bool App::confirm_run(const std::string& entry_name, const std::string& operation) {
-    return root.ask_yes_no(CONFIRM_TITLE, "'" + entry_name + "' 주소록을 " + operation + "하시겠습니까?");
+    return root.ask_yes_no(CONFIRM_TITLE, confirm_question(entry_name, operation));
 }
 
 void App::start(bool confirmed) {
@@ -69,14 +63,8 @@ void App::start(bool confirmed) {
         return;
     }
 
-    if (values.url.empty() || values.login_id.empty() || values.entry_name.empty()) {
-        root.show_message(gui::MessageKind::Warning, MISSING_INPUT_TITLE, MISSING_INPUT_TEXT);
-        return;
-    }
-    // A port the receiver cannot listen on would give the device an entry that never
-    // delivers, while the visit reports success.
-    if (!port_number(values.ftp_port)) {
-        root.show_message(gui::MessageKind::Warning, MISSING_INPUT_TITLE, BAD_PORT_TEXT);
+    if (const auto warning = run_request_warning(values)) {
+        root.show_message(gui::MessageKind::Warning, RUN_REQUEST_WARNING_TITLE, *warning);
         return;
     }
     if (!confirmed && !confirm_run(values.entry_name, values.operation)) return;

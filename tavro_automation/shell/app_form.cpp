@@ -1,75 +1,14 @@
 // The form inside the main window: printer choice, the values of a run, the two
 // optional sub-forms, the operation buttons, the receive folder and the log box.
-#include <algorithm>
-#include <cctype>
-
 #include "environment/settings.h"
 #include "environment/settings_keys.h"
 #include "shell/app.h"
 #include "window/device_address.h"
+#include "window/form_layout.h"
 #include "window/login_defaults.h"
-
-namespace {
 
 using gui::Align;
 using gui::Cell;
-using gui::Padding;
-
-constexpr int LABEL_WIDTH_CHARS = 13;
-constexpr int SUB_FORM_FIELD_WIDTH_CHARS = 16;
-constexpr int SUB_FORM_NAME_LABELS = 1;  // width group of "ID" and "사용자"
-constexpr int LOG_BOX_LINES = 5;
-constexpr char LOG_BOX_BACKGROUND[] = "#f4f4f4";
-
-Cell label_cell(int row) {
-    return Cell{.row = row, .column = 0, .padding = {0, 4, 0, 4}, .width_chars = LABEL_WIDTH_CHARS};
-}
-
-Cell widget_cell(int row) {
-    return Cell{.row = row, .column = 1, .padding = {0, 4, 0, 4}, .horizontal = Align::Fill};
-}
-
-Cell check_box_cell(int row) {
-    return Cell{.row = row, .column = 0, .column_span = 2, .padding = {0, 8, 0, 2}};
-}
-
-Cell sub_form_cell(int row) {
-    return Cell{.row = row, .column = 1, .padding = {0, 2, 0, 2}, .horizontal = Align::Fill};
-}
-
-bool names_ricoh(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-    return name.find("RICOH") != std::string::npos;
-}
-
-// One row of four cells: a label and a field, then "암호" and a masked field.
-struct SubForm {
-    gui::Grid* frame;
-    gui::Field* name;
-    gui::Field* password;
-};
-
-// Both sub-forms stand on the same columns: their first labels ("ID", "사용자") share
-// one width. The password field takes the rest of the row, so the sub-forms end where
-// the fields above them end; where the form is narrower than the row (a wide font, a
-// high DPI), it gives up the difference, so no field runs past the form's edge.
-SubForm add_sub_form(gui::Grid& grid, int row, const char* name_label) {
-    gui::Grid& frame = grid.add_grid(sub_form_cell(row));
-    frame.set_column_stretch(3, 1);
-    frame.add_label(Cell{.column = 0, .padding = {0, 0, 6, 0}, .width_group = SUB_FORM_NAME_LABELS}, name_label);
-    gui::Field& name = frame.add_field(
-        Cell{.column = 1, .padding = {0, 0, 8, 0}, .width_chars = SUB_FORM_FIELD_WIDTH_CHARS},
-        gui::FieldKind::Plain, name_label);
-    frame.add_label(Cell{.column = 2, .padding = {0, 0, 6, 0}}, "암호");
-    gui::Field& password = frame.add_field(
-        Cell{.column = 3, .horizontal = Align::Fill, .width_chars = SUB_FORM_FIELD_WIDTH_CHARS},
-        gui::FieldKind::Masked, "암호");
-    // Placed, then taken from view: showing it again brings it back to the same place.
-    frame.set_visible(false);
-    return {&frame, &name, &password};
-}
-
-}  // namespace
 
 void App::build_ui() {
     // The outer frame, 18 inside the window, holds the form, the folder row and the log.
@@ -91,9 +30,7 @@ void App::build_ui() {
     for (const auto& printer : printers) items.push_back(printer.Name + " (" + printer.IP + ")");
     printer_combo->set_items(items);
     if (!printers.empty()) {
-        auto ricoh = std::find_if(printers.begin(), printers.end(),
-                                  [](const PrinterInfo& p) { return names_ricoh(p.Name); });
-        int index = ricoh == printers.end() ? 0 : static_cast<int>(ricoh - printers.begin());
+        const int index = preferred_printer(printers);
         printer_combo->select(index);
         printer_var = items[static_cast<std::size_t>(index)];
     }

@@ -1,0 +1,22 @@
+#include "window/run_request_checks.h"
+
+#include "receiver/port_number.h"
+
+namespace {
+
+constexpr char MISSING_INPUT_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
+constexpr char BAD_PORT_TEXT[] = "FTP 포트에는 1부터 65535 사이의 숫자를 입력하세요.";
+
+}  // namespace
+
+bool writes_entry(const std::string& operation) { return operation == "추가" || operation == "수정"; }
+
+std::optional<std::string> run_request_warning(const RunValues& values) {
+    if (values.url.empty() || values.login_id.empty() || values.entry_name.empty()) return MISSING_INPUT_TEXT;
+    if (!port_number(values.ftp_port)) return BAD_PORT_TEXT;
+    return std::nullopt;
+}
+
+std::string confirm_question(const std::string& entry_name, const std::string& operation) {
+    return "'" + entry_name + "' 주소록을 " + operation + "하시겠습니까?";
+}
