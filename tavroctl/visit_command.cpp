@@ -89,6 +89,7 @@ bool visit_device(const VisitArguments& arguments, const RunValues& values, cons
     options.report_folder = platform::utf8_to_path(arguments.report_folder);
     options.certificates_file = remembered_certificates_file();
     options.trust_new_certificate = arguments.trust_new_certificate;
+    options.interrupted = [] { return visit_interrupted(); };
     std::mutex mutex;  // lines come from the visit's thread and from its dialog handler
     std::string last_line;
     automate(values, [&](const std::string& line) {

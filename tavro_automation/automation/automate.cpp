@@ -185,7 +185,10 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
     auto log_error = [&](const std::exception_ptr& failure, browser::Page* page) {
         if (error_logged) return false;
         error_logged = true;
-        forward(VISIT_FAILURE_PREFIX + visit_failure_text(classify_failure(failure, steps, page, values), options.frontend));
+        VisitFailure told = classify_failure(failure, steps, page, values);
+        // An interrupt ends the browser under the visit: that is what happened, not a closed window.
+        if (options.interrupted && options.interrupted()) told.kind = VisitFailureKind::interrupted;
+        forward(VISIT_FAILURE_PREFIX + visit_failure_text(told, options.frontend));
         return true;
     };
 

@@ -34,6 +34,9 @@ struct VisitOptions {
     // Called (on the visit's thread) when the visit stopped because the device's
     // certificate changed: the window offers to run it again trusting the new one.
     std::function<void()> on_certificate_changed;
+    // True once the caller was interrupted (tavroctl's Ctrl+C ends the browsers): the
+    // visit's failure is then told as the interruption.
+    std::function<bool()> interrupted;
 };
 
 // One visit to the device's web pages. Never throws: every failure, also of the

@@ -49,6 +49,14 @@ VisitFailure classify_failure(const std::exception_ptr& failure, const VisitStep
     } catch (const browser::BrowserNotFound&) {
         out.kind = VisitFailureKind::browser_missing;
         return out;
+    } catch (const browser::BrowserForbiddenByPolicy& e) {
+        out.kind = VisitFailureKind::browser_forbidden;
+        out.policy = e.policy();
+        return out;
+    } catch (const browser::BrowserEnded& e) {
+        out.kind = VisitFailureKind::browser_ended;
+        out.exit_status = e.exit_status();
+        return out;
     } catch (const browser::NavigationError&) {
         out.kind = VisitFailureKind::device_unreachable;
         return out;

@@ -28,6 +28,18 @@ const std::map<VisitFailureKind, FailureForm> TEXTS = {
     {VisitFailureKind::browser_missing,
      {"브라우저 Microsoft Edge를 찾을 수 없습니다. Edge를 설치하거나 {setting}에 브라우저 실행 파일을 지정하세요.",
       "환경 변수 TAVRO_BROWSER", "--browser 옵션이나 환경 변수 TAVRO_BROWSER"}},
+    {VisitFailureKind::browser_forbidden,
+     {"회사 정책({policy})이 Tavro가 Edge를 원격으로 조작하지 못하게 막고 있어 Edge를 시작하지 않았습니다. 이 PC의 "
+      "관리자에게 Tavro가 쓸 수 있도록 이 정책을 허용해 달라고 요청하세요.",
+      "", ""}},
+    {VisitFailureKind::browser_ended,
+     {"브라우저가 Tavro에 응답하기 전에 끝났습니다 ({status}). 창을 닫은 것이 아니라 브라우저가 스스로 끝난 것입니다. "
+      "다시 시도하고, 같은 오류가 나면 지원 담당자에게 문의하세요.",
+      "", ""}},
+    {VisitFailureKind::interrupted,
+     {"작업을 중단했습니다 (Ctrl+C 또는 종료 요청). 중단하기 전에 복합기 주소록이 바뀌었을 수 있으니 복합기에서 "
+      "확인하고, 필요하면 다시 실행하세요.",
+      "", ""}},
     {VisitFailureKind::certificate_changed,
      {"복합기({address})의 인증서가 지난번에 기억한 인증서와 다릅니다. 복합기를 바꿨거나 인증서를 새로 만들었을 수도 "
       "있지만, 누군가 이 PC와 복합기 사이에서 통신을 가로채고 있을 수도 있어 아무것도 입력하지 않고 멈췄습니다. "
@@ -50,6 +62,8 @@ std::string visit_failure_text(const VisitFailure& failure, Frontend frontend) {
     return failure_sentence(TEXTS.at(failure.kind), frontend,
                             {{"address", failure.address},
                              {"host", failure.other_host},
+                             {"policy", failure.policy},
+                             {"status", failure.exit_status},
                              {"entry", failure.entry_name},
                              {"step", failure.step}},
                             failure.detail);

@@ -12,6 +12,9 @@ enum class VisitFailureKind {
     page_differs,        // an element of a step did not appear, or not in time
     window_closed,       // the browser's window (or the browser) went during the visit
     browser_missing,     // no Edge on this PC
+    browser_forbidden,   // a company policy forbids driving Edge: it was not started
+    browser_ended,       // the browser ended before it answered
+    interrupted,         // tavroctl stopped by Ctrl+C or a termination request
     certificate_changed,    // the device shows another certificate than the one remembered
     certificate_elsewhere,  // an untrusted certificate on a host other than the device's
     other,
@@ -22,6 +25,8 @@ struct VisitFailure {
     std::string step;        // the step that failed, in Korean
     std::string address;     // the device's address (device_unreachable, certificate_*)
     std::string other_host;  // (certificate_elsewhere)
+    std::string policy;      // the policy's name (browser_forbidden)
+    std::string exit_status; // how the browser ended (browser_ended)
     std::string entry_name;  // (entry_missing)
     std::string detail;      // the technical text, for support
 };

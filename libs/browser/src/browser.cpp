@@ -2,6 +2,7 @@
 
 #include "browser_search.h"
 #include "cores.h"
+#include "edge_policy.h"
 #include "launch_arguments.h"
 #include "platform/paths.h"
 
@@ -62,8 +63,25 @@ Facility::Facility(std::shared_ptr<FacilityCore> core) : core_(std::move(core)) 
 
 Facility Facility::start() { return Facility(std::make_shared<FacilityCore>()); }
 
+namespace {
+
+bool is_edge(const std::filesystem::path& executable) {
+    std::string name = platform::path_to_utf8(executable.filename());
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name == "msedge.exe" || name == "msedge";
+}
+
+}  // namespace
+
 Browser Facility::launch(const LaunchOptions& options) {
     std::filesystem::path executable = find_browser(options.channel, options.executable);
+    // Started under such a policy, Edge would run without the pipe and never answer.
+    if (is_edge(executable))
+        if (const auto policy = edge_policy_forbidding_remote_control())
+            throw BrowserForbiddenByPolicy("launch " + platform::path_to_utf8(executable) +
+                                               " refused: a company policy forbids its remote control (" +
+                                               policy->where + ")",
+                                           policy->name);
     auto core = std::make_shared<BrowserCore>();
     core->default_timeout = options.default_timeout;
     core->profile = std::make_unique<ProfileFolder>();
@@ -84,7 +102,7 @@ Browser Facility::launch(const LaunchOptions& options) {
         core->process->wait_for_exit(std::chrono::milliseconds(1000));
         std::string how = core->process->exit_description();
         core->close();
-        throw Error(what + " failed: the browser ended before it answered (" + how + ")");
+        throw BrowserEnded(what + " failed: the browser ended before it answered (" + how + ")", how);
     } catch (const CallTimeout&) {
         core->close();
         throw Error(what + " failed: the browser did not answer within " +

@@ -2,7 +2,8 @@
 // the DevTools protocol on the browser's pipe descriptors 3 (reads) and 4 (writes) to show
 // that the launch hands them over. Answers Browser.getVersion, StandIn.arguments and
 // StandIn.variable (one variable of its environment), and
-// ends on Browser.close or when the pipe closes.
+// ends on Browser.close or when the pipe closes. With TAVRO_STANDIN_STARTED naming a
+// file, it makes that file first: tests see whether it was started at all.
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,9 @@ bool write_all(const std::string& text) {
 }  // namespace
 
 int serve(const json& arguments) {
+    if (const char* marker = std::getenv("TAVRO_STANDIN_STARTED")) {
+        if (std::FILE* file = std::fopen(marker, "w")) std::fclose(file);
+    }
     std::string buffer;
     char chunk[4096];
     for (;;) {

@@ -110,6 +110,23 @@ TEST_F(TavroctlVisit, FailedVisitPrintsOneErrorLineAndExitsOne) {
     EXPECT_NE(result.output.find("http://127.0.0.1:1/"), std::string::npos) << result.output;
 }
 
+// Ctrl+C during a visit: the browser ends, the line says the visit was interrupted (not
+// that a window was closed), and the exit status is the shell's for an interrupt.
+TEST_F(TavroctlVisit, InterruptedVisitSaysSoAndExits130) {
+    const nlohmann::json seed = {{"device", {{"admin_password", ADMIN_PASSWORD}, {"delay_ms", 300}}},
+                                 {"entries", nlohmann::json::array()}};
+    SimulatedDevice device(seed);
+    Arguments arguments = visit(device, "추가");
+    arguments.insert(arguments.begin(), TAVROCTL_PATH);
+    ChildProcess tavroctl(arguments);
+    EXPECT_EQ("로그인 완료", tavroctl.read_line(testing_support::scaled(std::chrono::seconds(60))));
+
+    EXPECT_EQ(130, tavroctl.end(SIGINT));
+
+    const std::string told = tavroctl.read_line(testing_support::scaled(std::chrono::seconds(5)));
+    EXPECT_EQ(0u, told.rfind("오류: 작업을 중단했습니다 (Ctrl+C 또는 종료 요청).", 0)) << told;
+}
+
 // The remembered certificate lies beside the settings, which the window reads too; a
 // changed one is refused until --trust-new-certificate takes it.
 TEST_F(TavroctlVisit, ChangedDeviceCertificateIsRefusedUntilTrustNewCertificateTakesIt) {

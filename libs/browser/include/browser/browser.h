@@ -54,6 +54,29 @@ public:
     using Error::Error;
 };
 
+// A company policy takes away the remote control the browser is driven by (Edge's
+// RemoteDebuggingAllowed = 0 or DeveloperToolsAvailability = 2): it was not started.
+// policy() is the policy's name.
+class BrowserForbiddenByPolicy : public Error {
+public:
+    BrowserForbiddenByPolicy(const std::string& what, std::string policy) : Error(what), policy_(std::move(policy)) {}
+    const std::string& policy() const { return policy_; }
+
+private:
+    std::string policy_;
+};
+
+// The browser ended before it answered its first call; exit_status() says how
+// ("exited with status 1", ...).
+class BrowserEnded : public Error {
+public:
+    BrowserEnded(const std::string& what, std::string exit_status) : Error(what), exit_status_(std::move(exit_status)) {}
+    const std::string& exit_status() const { return exit_status_; }
+
+private:
+    std::string exit_status_;
+};
+
 // A certificate the browser was shown: SHA-256 of the whole certificate (its fingerprint,
 // "AB:CD:...", as people compare them) and the base64 SHA-256 of its public key (what
 // LaunchOptions::accepted_certificate_keys takes).
