@@ -22,12 +22,18 @@ namespace {
 // How long close_all() waits for the loop to close the sockets.
 constexpr auto CLOSE_DEADLINE = std::chrono::seconds(5);
 constexpr auto ACCEPT_RETRY = std::chrono::milliseconds(100);
+// How often waiting newcomers look again for a session to give way: protections pass
+// and transfers slow down without any event of their own.
+constexpr auto ROOM_RECHECK = std::chrono::milliseconds(500);
 
 // A connection waiting for a slot to be made free.
 struct Newcomer {
-    Newcomer(tcp::socket s, std::string a) : socket(std::move(s)), address(std::move(a)), timer(socket.get_executor()) {}
+    Newcomer(tcp::socket s, std::string a, bool k)
+        : socket(std::move(s)), address(std::move(a)), known(k), timer(socket.get_executor()) {}
     tcp::socket socket;
     std::string address;
+    bool known;            // from a peer the owner knows
+    bool claimed = false;  // a session was closed for it
     asio::steady_timer timer;
 };
 }  // namespace
@@ -37,6 +43,8 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
     asio::io_context io;
     tcp::acceptor acceptor{io};
     asio::steady_timer retry_timer{io};
+    asio::steady_timer room_timer{io};
+    bool room_timer_armed = false;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running{io.get_executor()};
     std::shared_ptr<const ControlHandler> handler;
     std::uint16_t bound_port = 0;
@@ -53,15 +61,21 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
     std::size_t total = 0;
     std::map<std::string, std::size_t> per_address;
     std::map<std::uint64_t, std::weak_ptr<Session>> sessions;
-    std::list<std::shared_ptr<Newcomer>> newcomers;  // in the order they came, one per address
-    std::set<std::uint64_t> leaving;                 // sessions ended to make room, not gone yet
+    // In the order they came; one per unknown address.
+    std::list<std::shared_ptr<Newcomer>> newcomers;
+    std::set<std::uint64_t> leaving;  // sessions ended to make room, not gone yet
+    // When each unknown address last had a session closed for its newcomer.
+    std::map<std::string, std::chrono::steady_clock::time_point> made_room;
 
     void accept_next();
     void take(tcp::socket socket);
-    void admit(tcp::socket socket, const std::string& address);
-    void wait_for_room(tcp::socket socket, const std::string& address);
-    // Admits waiting newcomers while there is room, and ends idle sessions for the rest.
+    void admit(tcp::socket socket, const std::string& address, bool known);
+    void wait_for_room(tcp::socket socket, const std::string& address, bool known);
+    // Admits waiting newcomers while there is room, and ends sessions for the rest.
     void make_room();
+    // Ends the session that gives way best for this newcomer; false when none may.
+    bool close_one_for(Newcomer& newcomer);
+    bool may_make_room(const Newcomer& newcomer, std::chrono::steady_clock::time_point now);
     void refuse(tcp::socket socket, std::string reply);
     void close_sockets();
 };
@@ -86,28 +100,38 @@ void Server::State::take(tcp::socket socket) {
     std::error_code ec;
     auto peer = socket.remote_endpoint(ec);
     if (ec) return;  // gone already
-    std::string address = plain_address(peer.address()).to_string();
+    const auto ip = plain_address(peer.address());
+    std::string address = ip.to_string();
     const Options& limits = handler->options();
+    const bool known = limits.is_known_peer && limits.is_known_peer(ip);
+    const auto held = per_address.find(address);
+    const std::size_t held_here = held == per_address.end() ? 0 : held->second;
+    if (limits.max_connections_per_address != 0 && held_here >= limits.max_connections_per_address) {
+        refuse(std::move(socket), "421 Too many connections from your address; try again later.\r\n");
+        return;
+    }
     if (limits.max_connections != 0 && total >= limits.max_connections) {
         // Everyone holding every slot must not keep out a device that holds none (a
-        // printer among peers that hold on): it waits until an idle session is ended.
-        bool waiting_already = std::any_of(newcomers.begin(), newcomers.end(),
-                                           [&](const auto& n) { return n->address == address; });
-        if (per_address.count(address) == 0 && !waiting_already && newcomers.size() < limits.max_connections) {
-            wait_for_room(std::move(socket), address);
+        // printer among peers that hold on): it waits until a session gives way. A known
+        // peer always waits.
+        std::size_t waiting_here = 0, waiting_known = 0;
+        for (const auto& n : newcomers) {
+            if (n->address == address) ++waiting_here;
+            if (n->known) ++waiting_known;
+        }
+        const bool may_wait = known ? waiting_known < limits.max_connections
+                                    : held_here == 0 && waiting_here == 0 && newcomers.size() < limits.max_connections;
+        if (may_wait) {
+            wait_for_room(std::move(socket), address, known);
             return;
         }
         refuse(std::move(socket), "421 Too many connections; try again later.\r\n");
         return;
     }
-    if (limits.max_connections_per_address != 0 && per_address[address] >= limits.max_connections_per_address) {
-        refuse(std::move(socket), "421 Too many connections from your address; try again later.\r\n");
-        return;
-    }
-    admit(std::move(socket), address);
+    admit(std::move(socket), address, known);
 }
 
-void Server::State::admit(tcp::socket socket, const std::string& address) {
+void Server::State::admit(tcp::socket socket, const std::string& address, bool known) {
     // Replies are small and each waits for the client: Nagle's algorithm would hold a
     // reply until the client's delayed acknowledgement of the one before (about 40 ms).
     std::error_code ec;
@@ -130,13 +154,13 @@ void Server::State::admit(tcp::socket socket, const std::string& address) {
         auto self = weak.lock();
         if (self && !self->newcomers.empty()) self->make_room();
     };
-    auto session = std::make_shared<Session>(io, std::move(socket), handler, std::move(on_end), std::move(on_free));
+    auto session = std::make_shared<Session>(io, std::move(socket), handler, std::move(on_end), std::move(on_free), known);
     sessions.emplace(id, session);
     session->start();
 }
 
-void Server::State::wait_for_room(tcp::socket socket, const std::string& address) {
-    auto newcomer = std::make_shared<Newcomer>(std::move(socket), address);
+void Server::State::wait_for_room(tcp::socket socket, const std::string& address, bool known) {
+    auto newcomer = std::make_shared<Newcomer>(std::move(socket), address, known);
     newcomers.push_back(newcomer);
     newcomer->timer.expires_after(handler->options().newcomer_wait);
     newcomer->timer.async_wait([weak = weak_from_this(), newcomer](std::error_code ec) {
@@ -153,28 +177,70 @@ void Server::State::wait_for_room(tcp::socket socket, const std::string& address
 void Server::State::make_room() {
     if (closed) return;
     const std::size_t limit = handler->options().max_connections;
+    // A freed slot goes to a newcomer that a session was closed for, then to a known one,
+    // then to the one that came first.
+    auto next = [this] {
+        auto claimed = std::find_if(newcomers.begin(), newcomers.end(), [](const auto& n) { return n->claimed; });
+        if (claimed != newcomers.end()) return claimed;
+        auto known = std::find_if(newcomers.begin(), newcomers.end(), [](const auto& n) { return n->known; });
+        return known != newcomers.end() ? known : newcomers.begin();
+    };
     while (!newcomers.empty() && (limit == 0 || total < limit)) {
-        auto newcomer = std::move(newcomers.front());
-        newcomers.pop_front();
+        auto at = next();
+        auto newcomer = std::move(*at);
+        newcomers.erase(at);
         newcomer->timer.cancel();
-        admit(std::move(newcomer->socket), newcomer->address);
+        admit(std::move(newcomer->socket), newcomer->address, newcomer->known);
     }
-    // The longest idle sessions without a transfer give way, one for each newcomer.
-    while (leaving.size() < newcomers.size()) {
-        std::shared_ptr<Session> longest_idle;
-        std::uint64_t longest_id = 0;
-        for (auto& [id, weak] : sessions) {
-            auto session = weak.lock();
-            if (!session || leaving.count(id) || !session->can_make_room()) continue;
-            if (!longest_idle || session->last_active() < longest_idle->last_active()) {
-                longest_idle = session;
-                longest_id = id;
-            }
+    // One session gives way for each newcomer that may have one closed: known ones first.
+    const auto now = std::chrono::steady_clock::now();
+    for (bool known_pass : {true, false}) {
+        for (auto& newcomer : newcomers) {
+            if (newcomer->known != known_pass || newcomer->claimed || !may_make_room(*newcomer, now)) continue;
+            if (!close_one_for(*newcomer)) break;
+            newcomer->claimed = true;
+            if (!newcomer->known) made_room[newcomer->address] = now;
         }
-        if (!longest_idle) break;
-        leaving.insert(longest_id);
-        longest_idle->leave_for_newcomer();
     }
+    const bool unclaimed = std::any_of(newcomers.begin(), newcomers.end(), [](const auto& n) { return !n->claimed; });
+    if (unclaimed && !room_timer_armed) {
+        room_timer_armed = true;
+        room_timer.expires_after(ROOM_RECHECK);
+        room_timer.async_wait([weak = weak_from_this()](std::error_code ec) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->room_timer_armed = false;
+            if (!ec && !self->closed) self->make_room();
+        });
+    }
+}
+
+bool Server::State::may_make_room(const Newcomer& newcomer, std::chrono::steady_clock::time_point now) {
+    if (newcomer.known) return true;
+    const auto cooldown = handler->options().room_maker_cooldown;
+    // Forgotten once they no longer matter, so that the map stays small.
+    std::erase_if(made_room, [&](const auto& entry) { return now - entry.second >= cooldown; });
+    return made_room.count(newcomer.address) == 0;
+}
+
+bool Server::State::close_one_for(Newcomer& newcomer) {
+    std::shared_ptr<Session> chosen;
+    Session::Offer best;
+    std::uint64_t chosen_id = 0;
+    for (auto& [id, weak] : sessions) {
+        auto session = weak.lock();
+        if (!session || leaving.count(id)) continue;
+        auto offer = session->offer_for(newcomer.known);
+        if (!offer || (chosen && !offer->better_than(best))) continue;
+        chosen = session;
+        best = *offer;
+        chosen_id = id;
+    }
+    if (!chosen) return false;
+    leaving.insert(chosen_id);
+    // Not from inside this loop: its end calls make_room again.
+    asio::post(io, [chosen] { chosen->leave_for_newcomer(); });
+    return true;
 }
 
 void Server::State::refuse(tcp::socket socket, std::string reply) {
@@ -193,6 +259,7 @@ void Server::State::close_sockets() {
     std::error_code ignored;
     acceptor.close(ignored);
     retry_timer.cancel();
+    room_timer.cancel();
     for (auto& newcomer : newcomers) {
         newcomer->timer.cancel();
         newcomer->socket.close(ignored);

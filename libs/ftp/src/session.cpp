@@ -22,10 +22,10 @@ bool runs_during_transfer(const std::string& line) {
 }  // namespace
 
 Session::Session(asio::io_context& io_context, tcp::socket socket, std::shared_ptr<const ControlHandler> h,
-                 std::function<void()> end, std::function<void()> free)
+                 std::function<void()> end, std::function<void()> free, bool known)
     : io(io_context), control(std::move(socket)), handler(std::move(h)), on_end(std::move(end)), input(MAX_COMMAND_LINE),
       idle_timer(control.get_executor()), login_timer(control.get_executor()), close_timer(control.get_executor()),
-      on_free(std::move(free)) {}
+      on_free(std::move(free)), known_peer(known) {}
 
 Session::~Session() {
     // A data listener lives no longer than its session, however the session ends.
@@ -140,8 +140,39 @@ void Session::close_after_reply() {
     });
 }
 
+std::optional<Session::Offer> Session::offer_for(bool newcomer_known) const {
+    if (known_peer || closing || closed || leaving_for_newcomer) return std::nullopt;
+    const Options& o = handler->options();
+    const auto now = std::chrono::steady_clock::now();
+    if (!newcomer_known) {
+        if (now - arrived < o.fresh_session_grace) return std::nullopt;
+        if (last_stored && now - *last_stored < o.scan_job_gap) return std::nullopt;
+    }
+    Offer offer;
+    offer.last_active = last_activity;
+    if (!busy) return offer;
+    if (!transfer) return std::nullopt;  // waiting for its data connection, a few seconds at most
+    offer.transferring = true;
+    auto recent = transfer->recent_bytes();
+    if (!recent && !newcomer_known) return std::nullopt;
+    offer.recent_bytes = recent.value_or(transfer->bytes());
+    if (!newcomer_known && offer.recent_bytes >= o.slow_transfer_bytes) return std::nullopt;
+    return offer;
+}
+
 void Session::leave_for_newcomer() {
-    reply(421, "Too many connections; the longest idle one is closed.");
+    leaving_for_newcomer = true;
+    if (transfer) {
+        // Its end replies 426 and keeps what came; transfer_finished then says goodbye.
+        auto running = transfer;
+        running->time_out("too slow while another device waited for a connection");
+        return;
+    }
+    if (!busy) say_leaving_for_newcomer();
+}
+
+void Session::say_leaving_for_newcomer() {
+    reply(421, "Too many connections; this one is closed to make room for another.");
     close_after_reply();
 }
 
@@ -365,7 +396,7 @@ TransferDone Session::transfer_done() {
 
 TransferPace Session::transfer_pace() const {
     const Options& o = handler->options();
-    return {o.data_stall_timeout, o.min_transfer_bytes, o.min_transfer_window};
+    return {o.data_stall_timeout, o.min_transfer_bytes, o.min_transfer_window, o.slow_transfer_window};
 }
 
 void Session::run_transfer(std::shared_ptr<Transfer> t) {
@@ -393,6 +424,7 @@ void Session::end_transfer(TransferEnd end, const std::string&) {
 
 void Session::transfer_finished() {
     busy = false;
+    if (leaving_for_newcomer && !closing) say_leaving_for_newcomer();
     if (on_free) on_free();  // may end this session for a newcomer
     if (closing) {
         write_next();  // closes once the last reply is out

@@ -29,18 +29,33 @@ class Session : public std::enable_shared_from_this<Session> {
 public:
     // on_end runs once, when the session is gone (for the server's connection counts);
     // on_free each time a transfer has ended (its slot may now be given to another).
+    // `known`: the peer is one the owner knows (Options::is_known_peer).
     Session(asio::io_context& io, asio::ip::tcp::socket socket, std::shared_ptr<const ControlHandler> handler,
-            std::function<void()> on_end, std::function<void()> on_free = {});
+            std::function<void()> on_end, std::function<void()> on_free = {}, bool known = false);
     ~Session();
 
     void start();
     // Closes the control connection, any data connection and any transfer at once.
     void close();
 
-    // Whether the session could give its slot to a newcomer now: no transfer of its own,
-    // not closing already. The one idle longest is ended first (leave_for_newcomer).
-    bool can_make_room() const { return !busy && !closing && !closed; }
-    std::chrono::steady_clock::time_point last_active() const { return last_activity; }
+    // What the session would give up for a newcomer now; empty when it may not be closed
+    // for one (a known peer's, one closing already, and for an unknown newcomer one that
+    // is fresh, stored a file a moment ago or moves its data at a fair pace: Options).
+    struct Offer {
+        bool transferring = false;
+        std::uint64_t recent_bytes = 0;  // of its transfer, within the recent window
+        std::chrono::steady_clock::time_point last_active;
+        // Whether this offer goes before the other: idle ones first, the longest idle
+        // first, then the slowest transfer.
+        bool better_than(const Offer& other) const {
+            if (transferring != other.transferring) return !transferring;
+            if (transferring) return recent_bytes < other.recent_bytes;
+            return last_active < other.last_active;
+        }
+    };
+    std::optional<Offer> offer_for(bool newcomer_known) const;
+    // Ends the session for a newcomer: a running transfer ends as a stalled one (426),
+    // then 421 and the connection closes.
     void leave_for_newcomer();
 
     // One entry of the command table.
@@ -87,6 +102,7 @@ private:
                         std::function<void()> not_connected = {});
     void run_transfer(std::shared_ptr<Transfer> transfer);
     void end_transfer(TransferEnd end, const std::string& detail);
+    void say_leaving_for_newcomer();
     void transfer_finished();  // the last reply of a transfer is queued: go on or close
     TransferDone transfer_done();
     TransferPace transfer_pace() const;
@@ -167,7 +183,11 @@ private:
     bool read_paused = false;
     bool closing = false;
     bool closed = false;
+    bool known_peer = false;
+    bool leaving_for_newcomer = false;
     std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point arrived = last_activity;  // connected, or logged in
+    std::optional<std::chrono::steady_clock::time_point> last_stored;
 
     const User* user = nullptr;
     std::optional<std::string> given_user;

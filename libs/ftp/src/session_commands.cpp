@@ -108,6 +108,7 @@ void Session::cmd_pass(const std::string& arg) {
         return;
     }
     user = found;
+    arrived = std::chrono::steady_clock::now();
     login_timer.cancel();
     home = found->home;
     cwd = "/";

@@ -37,6 +37,7 @@ void Session::store(const ResolvedPath& path, std::string opening) {
             TransferDone done = [self = shared_from_this(), upload](TransferEnd end, std::uint64_t bytes,
                                                                      const std::string& detail) {
                 upload->finish(upload_end(end), bytes, detail, [self, end, detail](const UploadReport& stored) {
+                    if (stored.end == UploadEnd::STORED) self->last_stored = std::chrono::steady_clock::now();
                     self->end_transfer(end == TransferEnd::COMPLETE && stored.end != UploadEnd::STORED ? TransferEnd::LOCAL_ERROR : end,
                                        detail);
                 });

@@ -8,7 +8,7 @@ using asio::ip::tcp;
 
 TransferBase::TransferBase(tcp::socket s, TransferPace p, TransferDone on_done)
     : socket(std::move(s)), stall_timer(socket.get_executor()), pace_timer(socket.get_executor()), pace(p),
-      done(std::move(on_done)) {}
+      recent(p.recent_window, std::chrono::steady_clock::now()), done(std::move(on_done)) {}
 
 void TransferBase::pace_from_now(std::shared_ptr<TransferBase> self) {
     if (pace.window.count() <= 0 || pace.min_bytes == 0) return;
@@ -26,6 +26,8 @@ void TransferBase::pace_from_now(std::shared_ptr<TransferBase> self) {
 }
 
 void TransferBase::progress(std::shared_ptr<TransferBase> self) {
+    recent.add(moved - counted_recently, std::chrono::steady_clock::now());
+    counted_recently = moved;
     stall_timer.expires_after(pace.stall);
     stall_timer.async_wait([self = std::move(self)](std::error_code ec) {
         if (!ec) self->finish(TransferEnd::TIMED_OUT, "no data moved for too long");

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file.h"
+#include "recent_bytes.h"
 
 namespace ftp {
 
@@ -35,6 +37,8 @@ struct TransferPace {
     std::chrono::milliseconds stall{0};
     std::uint64_t min_bytes = 0;
     std::chrono::milliseconds window{0};
+    // The window of recent_bytes().
+    std::chrono::milliseconds recent_window{std::chrono::seconds(10)};
 };
 
 class Transfer {
@@ -44,6 +48,10 @@ public:
     // Ends the transfer now; Done is called before abort() returns.
     virtual void abort() = 0;
     virtual std::uint64_t bytes() const = 0;
+    // Bytes moved within the pace's recent window; empty while the transfer is younger.
+    virtual std::optional<std::uint64_t> recent_bytes() const = 0;
+    // Ends the transfer now as a stalled one ends (TIMED_OUT, `why` as its detail).
+    virtual void time_out(const std::string& why) = 0;
 };
 
 // Fills the buffer; 0 at the end. A source that has nothing yet but is not at its end
@@ -71,6 +79,10 @@ public:
     TransferBase(asio::ip::tcp::socket socket, TransferPace pace, TransferDone done);
     void abort() override { finish(TransferEnd::ABORTED, {}); }
     std::uint64_t bytes() const override { return moved; }
+    std::optional<std::uint64_t> recent_bytes() const override {
+        return recent.within_window(std::chrono::steady_clock::now());
+    }
+    void time_out(const std::string& why) override { finish(TransferEnd::TIMED_OUT, why); }
 
 protected:
     // Starts the clock of the minimum pace; call once, at the start.
@@ -86,6 +98,8 @@ protected:
     TransferPace pace;
     std::uint64_t moved = 0;
     std::uint64_t moved_before_window = 0;
+    RecentBytes recent;
+    std::uint64_t counted_recently = 0;  // of `moved`, what `recent` has seen
     bool finished = false;
 
 private:

@@ -26,6 +26,20 @@ struct Options {
     // this long for one to be made free (see make_room in server.cpp), then gets 421.
     std::chrono::milliseconds newcomer_wait = std::chrono::seconds(90);
 
+    // When every slot is taken and a newcomer from an address that holds none waits, one
+    // session gives way for it: the longest idle, or a transfer that moved fewer bytes
+    // than this within the last window (it ends as a stalled one does: 426, what came
+    // kept as ".partial"). A younger transfer is not judged yet.
+    std::uint64_t slow_transfer_bytes = 64 * 1024;
+    std::chrono::milliseconds slow_transfer_window = std::chrono::seconds(10);
+    // A session that stored a file this recently never gives way: the files of one scan
+    // job come one after another on one session.
+    std::chrono::milliseconds scan_job_gap = std::chrono::seconds(15);
+    // Nor one that connected or logged in this recently.
+    std::chrono::milliseconds fresh_session_grace = std::chrono::seconds(10);
+    // An address whose newcomer had a session closed has no other closed for this long.
+    std::chrono::milliseconds room_maker_cooldown = std::chrono::seconds(60);
+
     // Whether the peer is a device the owner knows (a printer it set up). Its connections
     // are never refused or closed to make room for an unknown peer, and when every slot is
     // taken it gets the slot of an unknown peer's session. Empty: nobody is known.
