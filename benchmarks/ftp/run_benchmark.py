@@ -197,7 +197,7 @@ def upload(server, source, names, sources_ips):
 
 def measure(server, source, count):
     """One upload of `count` files at once: throughput and the server's CPU time."""
-    names = [f"upload-{i}.bin" for i in range(count)]
+    names = [f"upload-{i}.pdf" for i in range(count)]
     ips = [f"127.0.0.{i + 1}" for i in range(count)]
     os.sync()  # no writeback of an earlier run left to slow this one down
     before = cpu_seconds(server.process.pid)
@@ -229,7 +229,7 @@ def connect(server):
 def measure_small(server, count, fresh):
     """`count` uploads of 50 KB, over one session or each on a session of its own."""
     payload = os.urandom(SMALL_SIZE)
-    names = [f"small-{i:05d}.bin" for i in range(count)]
+    names = [f"small-{i:05d}.pdf" for i in range(count)]
     os.sync()
     before = cpu_seconds(server.process.pid)
     started = time.monotonic()
@@ -362,7 +362,7 @@ def main():
                 for s in servers:
                     extra[s.name]["idle_cpu_ms"] = (cpu_seconds(s.process.pid) - before[s.name]) * 1000
                 for s in servers:
-                    upload(s, sources["100M"], ["warm.bin"], ["127.0.0.1"])
+                    upload(s, sources["100M"], ["warm.pdf"], ["127.0.0.1"])
                     extra[s.name]["rss_after_100M"] = peak_rss_mib(s.process.pid)
                 rounds("single", lambda s: measure(s, sources["1G"], 1))
                 for s in servers:

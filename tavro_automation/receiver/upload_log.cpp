@@ -15,8 +15,9 @@ std::string refusal_reason(ftp::UploadRefusal refusal) {
         case ftp::UploadRefusal::NONE: break;
         case ftp::UploadRefusal::HIDDEN_CHARACTERS:
             return "이름에 보이지 않는 문자나 제어 문자가 있어 받지 않음 - 프린터에서 파일 이름을 바꿔 다시 보내세요";
-        case ftp::UploadRefusal::RUNNABLE_TYPE:
-            return "실행 파일이나 바로 가기 형식이라 받지 않음 - PDF, JPEG 같은 스캔 형식으로 다시 보내세요";
+        case ftp::UploadRefusal::NOT_KEPT_TYPE:
+            return "문서 형식이 아니라 받지 않음 - 받는 형식은 PDF, JPEG, TIFF, PNG, BMP, GIF, XPS, DOCX, XLSX, PPTX, "
+                   "TXT, CSV와 확장자 없는 이름입니다. 프린터에서 이 중 한 형식으로 다시 보내세요";
         case ftp::UploadRefusal::TOO_LONG: return "이름이 너무 김 - 더 짧은 파일 이름으로 다시 보내세요";
         case ftp::UploadRefusal::NOT_STORABLE:
             return "이 PC에 저장할 수 없는 이름 - 프린터에서 파일 이름을 바꿔 다시 보내세요";

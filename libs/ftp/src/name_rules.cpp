@@ -1,5 +1,5 @@
 // The names no client may give a file, whatever the system could store: names that show
-// as something else, and types that run or act when their folder is opened.
+// as something else, and types other than the documents a device sends.
 #include <array>
 #include <cstdio>
 
@@ -70,14 +70,12 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view end) {
     return true;
 }
 
-// What Explorer acts on when it shows the folder (icons fetched from a peer, hence the
-// user's credentials sent there) or runs on a double click, and the Linux desktop's
-// launchers.
-constexpr std::array<std::string_view, 31> RUNNABLE_EXTENSIONS = {
-    ".lnk", ".url", ".scf", ".library-ms", ".searchconnector-ms", ".website", ".appref-ms",
-    ".settingcontent-ms", ".exe", ".com", ".scr", ".pif", ".bat", ".cmd", ".vbs", ".vbe",
-    ".js", ".jse", ".wsf", ".wsh", ".hta", ".ps1", ".msi", ".msp", ".cpl", ".jar",
-    ".reg", ".inf", ".dll", ".desktop", "/desktop.ini",
+// The documents a scanning device sends, the only types kept: none runs, acts when its
+// folder is opened or mounts as a drive. Lower case, with the dot.
+constexpr std::array<std::string_view, 17> KEPT_EXTENSIONS = {
+    ".pdf", ".jpg", ".jpeg", ".jpe", ".tif", ".tiff", ".png", ".bmp", ".gif",
+    ".xps", ".oxps", ".docx", ".xlsx", ".pptx", ".txt", ".csv",
+    "",  // a name without an extension
 };
 
 }  // namespace
@@ -94,14 +92,15 @@ std::optional<std::string> misleading_name_problem(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string> runnable_name_problem(std::string_view name) {
-    // "/" before the name lets "desktop.ini" match only as a whole name.
-    std::string whole(1, '/');
-    whole.append(name);
-    for (auto extension : RUNNABLE_EXTENSIONS) {
-        if (ends_with_ignoring_case(whole, extension)) return "a type that runs or acts when its folder is opened";
+std::optional<std::string> kept_type_problem(std::string_view name) {
+    // From the last dot, one that starts the name too: ".directory" configures a Linux
+    // desktop's view of its folder, and no device sends a dot name.
+    std::size_t dot = name.rfind('.');
+    std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+    for (auto kept : KEPT_EXTENSIONS) {
+        if (extension.size() == kept.size() && ends_with_ignoring_case(extension, kept)) return std::nullopt;
     }
-    return std::nullopt;
+    return "not a document type that is kept";
 }
 
 std::string shown_name(std::string_view name) {

@@ -25,7 +25,11 @@ Session::Session(asio::io_context& io_context, tcp::socket socket, std::shared_p
                  std::function<void()> end, std::function<void()> free, bool known)
     : io(io_context), control(std::move(socket)), handler(std::move(h)), on_end(std::move(end)), input(MAX_COMMAND_LINE),
       idle_timer(control.get_executor()), login_timer(control.get_executor()), close_timer(control.get_executor()),
-      on_free(std::move(free)), known_peer(known) {}
+      on_free(std::move(free)), known_peer(known) {
+    std::error_code ec;
+    auto endpoint = control.remote_endpoint(ec);
+    if (!ec) peer = plain_address(endpoint.address());
+}
 
 Session::~Session() {
     // A data listener lives no longer than its session, however the session ends.

@@ -184,6 +184,7 @@ private:
     bool closing = false;
     bool closed = false;
     bool known_peer = false;
+    asio::ip::address peer;  // the client's address (IPv4 for a mapped one)
     bool leaving_for_newcomer = false;
     std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point arrived = last_activity;  // connected, or logged in

@@ -3,6 +3,7 @@
 
 #include "ftp/local_folder.h"
 #include "local_files.h"
+#include "network_mark.h"
 #include "session.h"
 #include "upload.h"
 
@@ -24,7 +25,12 @@ void Session::store(const ResolvedPath& path, std::string opening) {
     // the data connection comes no longer matters.
     std::shared_ptr<Upload> upload;
     try {
-        upload = std::make_shared<Upload>(control.get_executor(), home, path.virtual_path, handler->options().on_upload);
+        auto mark = [writer = handler->options().mark_from_network, text = network_mark(peer)](const fs::path& file) {
+            if (writer) writer(file, text);
+            else write_network_mark(file, text);
+        };
+        upload = std::make_shared<Upload>(control.get_executor(), home, path.virtual_path, handler->options().on_upload,
+                                          std::move(mark));
     } catch (const std::system_error& e) {
         report_refused(path.virtual_path, e.code() == std::errc::file_exists ? UploadRefusal::NOT_A_FILE : UploadRefusal::NO_FOLDER);
         reply(553, "Could not create file.");

@@ -171,7 +171,7 @@ UploadRefusal upload_refusal(const std::filesystem::path& home, std::string_view
     if (misleading_name_problem(last)) return UploadRefusal::HIDDEN_CHARACTERS;
     if (name_length(last) > MAX_NAME_LENGTH) return UploadRefusal::TOO_LONG;
     if (local_name_problem(last)) return UploadRefusal::NOT_STORABLE;
-    if (runnable_name_problem(last)) return UploadRefusal::RUNNABLE_TYPE;
+    if (kept_type_problem(last)) return UploadRefusal::NOT_KEPT_TYPE;
     PathError why{};
     resolved = resolve_in_home(home, cwd, arg, &why);
     if (resolved) return UploadRefusal::NONE;
@@ -187,9 +187,10 @@ UploadReport refused_upload(std::string_view cwd, std::string_view arg, UploadRe
 }
 
 Upload::Upload(asio::any_io_executor executor, const std::filesystem::path& home_folder,
-               const std::string& virtual_path, std::function<void(const UploadReport&)> on_report)
+               const std::string& virtual_path, std::function<void(const UploadReport&)> on_report,
+               std::function<void(const std::filesystem::path&)> on_kept)
     : home(home_folder), folder(open_folder(home_folder, virtual_path, name)), report(std::move(on_report)),
-      retry(executor) {
+      mark(std::move(on_kept)), retry(executor) {
     std::size_t slash = virtual_path.rfind('/');
     if (slash != 0 && slash != std::string::npos) folder_path = virtual_path.substr(1, slash);
     auto entry = folder.entry(name);
@@ -260,6 +261,7 @@ void Upload::name_it(std::string wanted, UploadReport result, std::function<void
         std::string taken;
         if (move_to_free_name(names, temporary, wanted, taken)) {
             result.path = folder_path_now() + taken;
+            if (mark) mark(folder.now() / platform::utf8_to_path(taken));
         } else {
             result.end = UploadEnd::LOCAL_ERROR;
             result.detail = "no free name for \"" + wanted + "\"";

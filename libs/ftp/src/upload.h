@@ -67,9 +67,11 @@ public:
     // folder without following links and creates the temporary file there. Throws
     // std::system_error when that fails or the name is taken by something else than a
     // regular file (a folder, a link, a FIFO, a device): file_exists for that, other
-    // codes for a folder that cannot be opened. Timers run on `executor`.
+    // codes for a folder that cannot be opened. Timers run on `executor`. `mark` is
+    // called with the full path of what is kept, once it has its name.
     Upload(asio::any_io_executor executor, const std::filesystem::path& home, const std::string& virtual_path,
-           std::function<void(const UploadReport&)> report);
+           std::function<void(const UploadReport&)> report,
+           std::function<void(const std::filesystem::path&)> mark = {});
     // An upload that was never finished leaves nothing behind and reports nothing.
     ~Upload();
     Upload(const Upload&) = delete;
@@ -98,6 +100,7 @@ private:
     std::string folder_path;  // "sub/" or empty for the home itself
     std::string temporary;
     std::function<void(const UploadReport&)> report;
+    std::function<void(const std::filesystem::path&)> mark;
     std::optional<File> file;
     std::optional<File> hold;  // the same file, held until it is named
     asio::steady_timer retry;

@@ -110,7 +110,7 @@ TEST_F(HostileClients, PassiveStorAndResetLoopLeavesNoListenerBehind) {
             Client client(server.port(), "127.0.0.1", 2s);
             client.login();
             if (client.command("PASV").code != 227) continue;
-            client.command("STOR flood.bin");
+            client.command("STOR flood.pdf");
             // The control connection goes; the session and its listener must go with it.
             asio::ip::tcp::socket& control = client.control_socket();
             reset(control);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "ftp/abandoned_uploads.h"
@@ -100,9 +101,10 @@ TEST_F(Protocol, NamesWindowsCannotHoldAreRefusedThere) {
     start(RECEIVING);
     Client client(port());
     client.login();
-    for (std::string name : {"CON", "nul.pdf", "scan.pdf:hidden", "scan.pdf.", "a|b.pdf"}) {
+    for (std::string name : {"CON", "nul.pdf", "scan:hidden.pdf", "a|b.pdf"}) {
         EXPECT_EQ(WINDOWS ? 553 : 226, client.upload("STOR " + name, "x").code) << name;
     }
+    EXPECT_EQ(553, client.upload("STOR scan.pdf.", "x").code) << "and no kept type anywhere";
 }
 
 TEST_F(Protocol, AsciiUploadsAreStoredByteForByte) {
@@ -214,7 +216,7 @@ TEST_F(Protocol, UploadCutOffIsKeptAsPartialAndNeverUnderItsName) {
     for (bool reset : {false, true}) {
         // Wine closes a socket with a zero linger gracefully: no reset to be seen there.
         if (reset && WINDOWS) continue;
-        std::string name = reset ? "reset.bin" : "killed.bin";
+        std::string name = reset ? "reset.pdf" : "killed.pdf";
         {
             Client client(port());
             client.login();
@@ -239,7 +241,7 @@ TEST_F(Protocol, UploadCutOffIsKeptAsPartialAndNeverUnderItsName) {
         EXPECT_EQ(200, next.command("NOOP").code) << name;
     }
     std::string size = " " + std::to_string(part.size()) + "\n";
-    EXPECT_EQ("killed.bin" + size + (WINDOWS ? "" : "reset.bin.partial" + size), snapshot(home));
+    EXPECT_EQ("killed.pdf" + size + (WINDOWS ? "" : "reset.pdf.partial" + size), snapshot(home));
 }
 
 TEST_F(Protocol, UploadsOfAnEndedProcessAreKeptAsPartialAndALiveOneIsLeftAlone) {
@@ -457,18 +459,47 @@ TEST_F(Protocol, NamesThatHideWhatTheyAreAreRefused) {
         {"a\u2028b.pdf", 553}, {"a\u2029b.pdf", 553}, {"a\u200Bb.pdf", 553}, {"a\uFEFFb.pdf", 553},
         {"a\u00ADb.pdf", 553}, {"a\u2060b.pdf", 553}, {"\u3164.pdf", 553}, {"a\u115Fb.pdf", 553},
         {"a\u1160b.pdf", 553}, {"a\uFFA0b.pdf", 553}, {"a\U000E0041b.pdf", 553},
-        // What Explorer runs or acts on when the folder is opened, in any case.
+        // Any type but the documents a device sends, in any case: what runs, acts when its
+        // folder is opened, mounts or installs.
         {"invoice.pdf.exe", 553}, {"a.LNK", 553}, {"desktop.ini", 553}, {"sub/Desktop.INI", 553},
         {"a.url", 553}, {"a.scf", 553}, {"a.searchConnector-ms", 553}, {"a.library-ms", 553},
         {"a.js", 553}, {"a.ps1", 553}, {"a.hta", 553}, {"run.desktop", 553},
+        {"a.chm", 553}, {"a.msc", 553}, {"a.application", 553}, {"a.appx", 553}, {"a.msix", 553},
+        {"a.iso", 553}, {"a.img", 553}, {"a.vhd", 553}, {"a.theme", 553}, {"a.search-ms", 553},
+        {"a.wsc", 553}, {"a.sct", 553}, {"a.psm1", 553}, {"a.xll", 553}, {"a.diagcab", 553},
+        {"a.hlp", 553}, {"a.mht", 553}, {"a.sh", 553}, {"a.AppImage", 553}, {"a.deb", 553},
+        {"a.flatpakref", 553}, {".directory", 553}, {"b.directory", 553}, {"scan.pdf.", 553},
         {"스캔 2024.01.05.pdf", 226}, {"\xBD\xBA\xC4\xB5.pdf", 226}, {"a\u2065b.pdf", 226}, {"...pdf", 226},
         {"a.jpeg", 226}, {"a.TIFF", 226}, {"a.png", 226}, {"a.xps", 226}, {"a.docx", 226}, {"a.txt", 226},
+        {"a.JPG", 226}, {"a.jpe", 226}, {"a.tif", 226}, {"a.bmp", 226}, {"a.gif", 226}, {"a.oxps", 226},
+        {"a.xlsx", 226}, {"a.pptx", 226}, {"a.csv", 226}, {"SCAN.PDF", 226},
         {"desktop.ini.pdf", 226}, {"exe", 226},
     };
     for (const auto& [name, code] : cases) EXPECT_EQ(code, client.upload("STOR " + name, "x").code) << name;
-    EXPECT_EQ("...pdf 1\na.TIFF 1\na.docx 1\na.jpeg 1\na.png 1\na.txt 1\na.xps 1\na\u2065b.pdf 1\n"
-              "desktop.ini.pdf 1\nexe 1\n스캔 2024.01.05.pdf 1\n스캔.pdf 1\n",
+    EXPECT_EQ("...pdf 1\nSCAN.PDF 1\na.JPG 1\na.TIFF 1\na.bmp 1\na.csv 1\na.docx 1\na.gif 1\n"
+              "a.jpe 1\na.jpeg 1\na.oxps 1\na.png 1\na.pptx 1\na.tif 1\na.txt 1\na.xlsx 1\na.xps 1\n"
+              "a\u2065b.pdf 1\ndesktop.ini.pdf 1\nexe 1\n스캔 2024.01.05.pdf 1\n스캔.pdf 1\n",
               snapshot(home));
+}
+
+TEST_F(Protocol, EveryReceivedFileCarriesTheNetworksMarkWithItsPeer) {
+    std::mutex mutex;
+    std::vector<std::pair<fs::path, std::string>> marked;
+    ftp::Options options;
+    options.mark_from_network = [&](const fs::path& file, const std::string& mark) {
+        std::lock_guard lock(mutex);
+        marked.emplace_back(file, mark);
+    };
+    start(RECEIVING, options);
+    ftp_test::write_file(home / "scan.pdf", "earlier");
+    Client client(port(), "127.0.0.7");
+    client.login();
+    ASSERT_EQ(226, client.upload("STOR scan.pdf", "%PDF-1.4").code);
+    ASSERT_EQ(553, client.upload("STOR a.exe", "MZ").code);
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(1u, marked.size());
+    EXPECT_EQ(fs::canonical(home / "scan (1).pdf"), fs::canonical(marked[0].first));
+    EXPECT_EQ("[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=ftp://127.0.0.7/\r\n", marked[0].second);
 }
 
 TEST_F(Protocol, DataConnectionsThatNeverComeOrStallAreGivenUp) {
@@ -481,14 +512,14 @@ TEST_F(Protocol, DataConnectionsThatNeverComeOrStallAreGivenUp) {
     client.login();
     // EPSV offered, but the client never connects.
     ASSERT_EQ(229, client.command("EPSV").code);
-    ASSERT_EQ(150, client.command("STOR never.bin").code);
+    ASSERT_EQ(150, client.command("STOR never.pdf").code);
     EXPECT_EQ(425, client.read_reply().code);
     // Connected, some bytes, then silence.
     auto data = client.open_passive();
-    ASSERT_EQ(150, client.command("STOR stalled.bin").code);
+    ASSERT_EQ(150, client.command("STOR stalled.pdf").code);
     asio::write(data, asio::buffer(std::string("first bytes")));
     EXPECT_EQ(426, client.read_reply().code);
-    EXPECT_EQ("first bytes", read_file(home / "stalled.bin.partial")) << "what arrived is kept";
+    EXPECT_EQ("first bytes", read_file(home / "stalled.pdf.partial")) << "what arrived is kept";
     EXPECT_EQ(200, client.command("NOOP").code);
 }
 
@@ -497,12 +528,12 @@ TEST_F(Protocol, AborEndsARunningUploadAndTheSessionGoesOn) {
     Client client(port());
     client.login();
     auto data = client.open_passive();
-    ASSERT_EQ(150, client.command("STOR aborted.bin").code);
+    ASSERT_EQ(150, client.command("STOR aborted.pdf").code);
     asio::write(data, asio::buffer(std::string(100000, 'a')));
     EXPECT_EQ(426, client.send_raw("\xFF\xF4\xFF\xF2" "ABOR\r\n").code);  // Telnet IP and Synch first
     EXPECT_EQ(226, client.read_reply().code);
     EXPECT_EQ(225, client.command("ABOR").code) << "nothing left to abort";
-    EXPECT_EQ(226, client.upload("STOR next.bin", "next").code);
+    EXPECT_EQ(226, client.upload("STOR next.pdf", "next").code);
 }
 
 TEST_F(Protocol, IdleControlConnectionTimesOutWhateverChangesNothing) {
@@ -546,9 +577,9 @@ TEST_F(Protocol, PassivePortClosesAfterItsWaitWhenNoTransferBegins) {
     };
     EXPECT_TRUE(eventually([&] { return !listening(); }, 20s, "the passive port closes after its wait", 100ms));
     EXPECT_EQ(200, client.command("NOOP").code);
-    ASSERT_EQ(150, client.command("STOR late.bin").code);
+    ASSERT_EQ(150, client.command("STOR late.pdf").code);
     EXPECT_EQ(425, client.read_reply().code);
-    EXPECT_EQ(226, client.upload("STOR next.bin", "next").code);
+    EXPECT_EQ(226, client.upload("STOR next.pdf", "next").code);
 }
 
 TEST_F(Protocol, TricklingUploadsOnEverySlotLetAnotherAddressIn) {
@@ -566,7 +597,7 @@ TEST_F(Protocol, TricklingUploadsOnEverySlotLetAnotherAddressIn) {
         auto client = std::make_unique<Client>(port(), "127.0.0." + std::to_string(1 + i / 3));
         client->login();
         auto data = client->open_passive();
-        ASSERT_EQ(150, client->command("STOR trickle" + std::to_string(i) + ".bin").code);
+        ASSERT_EQ(150, client->command("STOR trickle" + std::to_string(i) + ".pdf").code);
         tricklers.push_back({std::move(client), std::move(data)});
     }
     std::atomic<bool> stop_trickling{false};
@@ -596,7 +627,7 @@ TEST_F(Protocol, TricklingUploadsOnEverySlotLetAnotherAddressIn) {
     EXPECT_EQ(226, stored) << greeting;
     EXPECT_EQ("%PDF-1.4 scan", read_file(home / "scan.pdf"));
     EXPECT_EQ(426, tricklers[0].client->read_reply().code) << "a trickle ends like a stalled upload";
-    EXPECT_TRUE(fs::exists(home / "trickle0.bin.partial"));
+    EXPECT_TRUE(fs::exists(home / "trickle0.pdf.partial"));
 }
 
 TEST_F(Protocol, LoginMustComeWithinItsLimitWhateverIsSentBefore) {

@@ -247,7 +247,8 @@ TEST_F(Receiver, EveryRefusedUploadWritesOneLineThatCannotFakeAnother) {
     Client client(port);
     client.login();
     const std::string hidden = "이름에 보이지 않는 문자나 제어 문자가 있어 받지 않음 - 프린터에서 파일 이름을 바꿔 다시 보내세요";
-    const std::string runnable = "실행 파일이나 바로 가기 형식이라 받지 않음 - PDF, JPEG 같은 스캔 형식으로 다시 보내세요";
+    const std::string runnable = "문서 형식이 아니라 받지 않음 - 받는 형식은 PDF, JPEG, TIFF, PNG, BMP, GIF, XPS, DOCX, XLSX, PPTX, "
+                                 "TXT, CSV와 확장자 없는 이름입니다. 프린터에서 이 중 한 형식으로 다시 보내세요";
     const std::pair<std::string, std::string> refused[] = {
         {"a\u2028FTP 서버 오류: 디스크 손상.pdf", "스캔 수신 실패: a\\u2028FTP 서버 오류: 디스크 손상.pdf (" + hidden + ")"},
         {"zero\u200Bwidth.pdf", "스캔 수신 실패: zero\\u200Bwidth.pdf (" + hidden + ")"},
@@ -295,9 +296,10 @@ TEST_F(Receiver, ThreePerAddressAndTenInAllWhileTheOpenOnesGoOn) {
         EXPECT_EQ(200, client->command("NOOP").code);
     }
     EXPECT_EQ(226, open.front()->upload("STOR while-full.pdf", "x").code);
-    // A device from an address that holds none gets in: the session idle longest (the
-    // second, logged in before all but the first, which has stored since) makes room.
-    Client newcomer(port, "127.0.0.6");
+    // A device from an address that holds none gets in once the sessions are no longer
+    // fresh (10 s after their login): the session idle longest (the second, logged in
+    // before all but the first, which has just stored a file) makes room.
+    Client newcomer(port, "127.0.0.6", testing_support::scaled(30s));
     EXPECT_EQ(220, newcomer.greeting().code);
     EXPECT_EQ(421, open[1]->read_reply().code);
     EXPECT_TRUE(open[1]->closed_by_server());

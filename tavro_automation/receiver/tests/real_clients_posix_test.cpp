@@ -68,10 +68,10 @@ protected:
 
 TEST_F(RealClients, CurlUploadsWholeInEveryDataConnectionMode) {
     const std::pair<std::string, std::vector<std::string>> modes[] = {
-        {"epsv.bin", {}},
-        {"pasv.bin", {"--disable-epsv"}},
-        {"eprt.bin", {"--ftp-port", "127.0.0.1"}},
-        {"port.bin", {"--ftp-port", "127.0.0.1", "--disable-eprt"}},
+        {"epsv.pdf", {}},
+        {"pasv.pdf", {"--disable-epsv"}},
+        {"eprt.pdf", {"--ftp-port", "127.0.0.1"}},
+        {"port.pdf", {"--ftp-port", "127.0.0.1", "--disable-eprt"}},
     };
     unsigned seed = 1;
     for (const auto& [name, mode] : modes) {
@@ -85,9 +85,9 @@ TEST_F(RealClients, CurlUploadsWholeInEveryDataConnectionMode) {
         EXPECT_TRUE(read_file(folder / "sub" / name) == content) << name << " arrived changed";
     }
     auto listing = run("curl", {"-sS", "--max-time", curl_limit(), url("/sub/")});
-    EXPECT_NE(std::string::npos, listing.output.find(" eprt.bin")) << listing.output;
+    EXPECT_NE(std::string::npos, listing.output.find(" eprt.pdf")) << listing.output;
     // Reading back is not one of the rights.
-    auto download = run("curl", {"-sS", "--max-time", curl_limit(), "-o", (temp.path() / "back").string(), url("/sub/epsv.bin")});
+    auto download = run("curl", {"-sS", "--max-time", curl_limit(), "-o", (temp.path() / "back").string(), url("/sub/epsv.pdf")});
     EXPECT_NE(0, download.exit_code);
 }
 
@@ -110,8 +110,8 @@ TEST_F(RealClients, LftpStoresListsAndIsRefusedTheRest) {
 TEST_F(RealClients, FtplibBinaryAsciiAndKoreanNames) {
     std::string binary = random_bytes(2 * 1024 * 1024, 3);
     write_file(local, binary);
-    EXPECT_EQ("226 Transfer complete.", ftplib({"binary", local.string(), "sub/scan.bin"})["reply"]);
-    EXPECT_TRUE(read_file(folder / "sub" / "scan.bin") == binary);
+    EXPECT_EQ("226 Transfer complete.", ftplib({"binary", local.string(), "sub/scan.pdf"})["reply"]);
+    EXPECT_TRUE(read_file(folder / "sub" / "scan.pdf") == binary);
 
     write_file(local, "first line\nsecond line\n\nlast\n");
     EXPECT_EQ("226 Transfer complete.", ftplib({"ascii", local.string(), "notes.txt"})["reply"]);
@@ -125,12 +125,12 @@ TEST_F(RealClients, FtplibBinaryAsciiAndKoreanNames) {
 }
 
 TEST_F(RealClients, FtplibKilledMidUploadLeavesItsBytesAndOthersGoOn) {
-    auto sent = ftplib({"killed", "partial.bin", "3000000"});
+    auto sent = ftplib({"killed", "partial.pdf", "3000000"});
     EXPECT_EQ(3000000, sent["sent"]);
     std::error_code ec;
-    testing_support::poll_until([&] { return fs::file_size(folder / "partial.bin", ec) == 3000000u; }, 5s);
-    EXPECT_EQ(3000000u, fs::file_size(folder / "partial.bin", ec));
-    auto replies = ftplib({"replies", "NOOP", "PORT 10,1,2,3,40,1", "EPRT |1|127.0.0.1|21|", "DELE partial.bin"});
+    testing_support::poll_until([&] { return fs::file_size(folder / "partial.pdf", ec) == 3000000u; }, 5s);
+    EXPECT_EQ(3000000u, fs::file_size(folder / "partial.pdf", ec));
+    auto replies = ftplib({"replies", "NOOP", "PORT 10,1,2,3,40,1", "EPRT |1|127.0.0.1|21|", "DELE partial.pdf"});
     EXPECT_EQ(nlohmann::json::array({"200 NOOP ok.", "500 Illegal PORT command.", "500 Illegal PORT command.",
                                      "550 Permission denied."}),
               replies["replies"]);

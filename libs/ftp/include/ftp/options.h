@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -60,6 +61,12 @@ struct Options {
     // dropped like a stalled one, so that a trickle cannot hold a connection slot.
     std::uint64_t min_transfer_bytes = 1024;
     std::chrono::milliseconds min_transfer_window = std::chrono::seconds(60);
+
+    // Puts the network's mark on each file received, once it has its name: its path and
+    // the mark's text ("[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=ftp://<peer>/\r\n"). Empty: the
+    // system's way, a "Zone.Identifier" stream on Windows (Office then opens the file in
+    // Protected View, Windows warns before running anything from it), nothing elsewhere.
+    std::function<void(const std::filesystem::path& file, const std::string& mark)> mark_from_network;
 
     // Called on the serving thread once for each upload that got its 150 reply, when it
     // ends (not for one whose session went before its data connection came), and once

@@ -38,10 +38,12 @@ std::optional<std::string> normalize_virtual_path(std::string_view cwd, std::str
 // an upload still arriving. Empty when fine.
 std::optional<std::string> misleading_name_problem(std::string_view name);
 
-// Why a file of this name may not be stored where a user opens it: its last extension
-// is one that Explorer runs or acts on by itself (.exe, .lnk, .url, .scf, scripts, ...,
-// and .desktop for Linux desktops; any case), or it is "desktop.ini". Empty when fine.
-std::optional<std::string> runnable_name_problem(std::string_view name);
+// Why a file of this name is not kept: its last extension (any case) is none of the
+// documents a scanning device sends - PDF, JPEG (.jpg .jpeg .jpe), TIFF (.tif .tiff), PNG,
+// BMP, GIF, XPS (.xps .oxps), .docx .xlsx .pptx, .txt, .csv - and it has one (a dot name,
+// ".directory", counts as one). Every other type may run, act when its folder is opened or
+// mount as a drive. Empty when kept.
+std::optional<std::string> kept_type_problem(std::string_view name);
 
 // The name for a log line: every character misleading_name_problem refuses, and every
 // byte that is no UTF-8, written as an escape ("\u2028", "\xFF"), so that nothing in it

@@ -21,7 +21,7 @@ enum class UploadEnd {
 enum class UploadRefusal {
     NONE,
     HIDDEN_CHARACTERS,  // controls, format or invisible characters (misleading_name_problem)
-    RUNNABLE_TYPE,      // a type that runs or acts when its folder is opened (runnable_name_problem)
+    NOT_KEPT_TYPE,      // not a document type that is kept (kept_type_problem)
     TOO_LONG,           // longer than a name of this system may be
     NOT_STORABLE,       // a name this system cannot hold, or an upload's temporary name
     OUTSIDE_HOME,       // leads outside the home through a link
