@@ -18,6 +18,8 @@ std::string refusal_reason(ftp::UploadRefusal refusal) {
         case ftp::UploadRefusal::NOT_KEPT_TYPE:
             return "문서 형식이 아니라 받지 않음 - 받는 형식은 PDF, JPEG, TIFF, PNG, BMP, GIF, XPS, DOCX, XLSX, PPTX, "
                    "TXT, CSV와 확장자 없는 이름입니다. 프린터에서 이 중 한 형식으로 다시 보내세요";
+        case ftp::UploadRefusal::UNDECODABLE_NAME:
+            return "이름의 글자를 읽을 수 없음 (UTF-8도 한국어 코드 페이지 949도 아님) - 프린터에서 파일 이름을 바꿔 다시 보내세요";
         case ftp::UploadRefusal::TOO_LONG: return "이름이 너무 김 - 더 짧은 파일 이름으로 다시 보내세요";
         case ftp::UploadRefusal::NOT_STORABLE:
             return "이 PC에 저장할 수 없는 이름 - 프린터에서 파일 이름을 바꿔 다시 보내세요";

@@ -8,18 +8,24 @@ namespace {
 constexpr unsigned char TELNET_IAC = 0xFF;
 constexpr std::size_t MAX_VERB = 8;
 
-// IAC IAC stands for a literal 0xFF; IAC and any other byte is a Telnet command.
+// IAC IAC stands for a literal 0xFF; before the verb, IAC and any other byte is a
+// Telnet command and dropped. After it every other byte stays: a name that holds them
+// is refused whole rather than stored under what is left.
 // (0xFF occurs neither in UTF-8 nor in the Korean code page.)
 std::string strip_telnet(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
+    bool in_verb_or_later = false;
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (static_cast<unsigned char>(raw[i]) != TELNET_IAC) {
+        const bool iac = static_cast<unsigned char>(raw[i]) == TELNET_IAC;
+        if (!iac) {
+            in_verb_or_later = in_verb_or_later || raw[i] != ' ';
             out += raw[i];
             continue;
         }
-        if (i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) == TELNET_IAC) out += raw[i];
-        ++i;
+        const bool doubled = i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) == TELNET_IAC;
+        if (doubled || in_verb_or_later) out += raw[i];
+        if (doubled || !in_verb_or_later) ++i;
     }
     return out;
 }
@@ -65,12 +71,11 @@ std::optional<CommandLine> parse_command_line(std::string_view raw, LineError* w
     if (!platform::is_valid_utf8(argument)) {
         auto decoded = platform::code_page_to_utf8(argument, platform::KOREAN_CODE_PAGE);
         if (!decoded || decoded->find('\0') != std::string::npos) {
-            fail(why, LineError::BAD_ARGUMENT);
-            return std::nullopt;
+            return CommandLine{std::move(verb), std::move(argument), true};
         }
         argument = std::move(*decoded);
     }
-    return CommandLine{std::move(verb), std::move(argument)};
+    return CommandLine{std::move(verb), std::move(argument), false};
 }
 
 }  // namespace ftp

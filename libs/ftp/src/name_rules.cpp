@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ftp/path_resolver.h"
+#include "platform/text.h"
 #include "upload_names.h"
 
 namespace ftp {
@@ -14,22 +15,10 @@ constexpr char32_t NO_CHARACTER = 0xFFFFFFFF;
 // The code point at `at` and its length in bytes; NO_CHARACTER with length 1 for a byte
 // that starts no well-formed UTF-8 sequence.
 char32_t decode(std::string_view text, std::size_t at, std::size_t& length) {
-    auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
-    unsigned first = byte(at);
-    length = 1;
-    if (first < 0x80) return first;
-    std::size_t count = first >= 0xF0 && first <= 0xF4 ? 4 : first >= 0xE0 ? 3 : first >= 0xC2 && first < 0xE0 ? 2 : 0;
-    if (count == 0 || at + count > text.size()) return NO_CHARACTER;
-    char32_t c = first & (0x7F >> count);
-    for (std::size_t i = 1; i < count; ++i) {
-        unsigned next = byte(at + i);
-        if ((next & 0xC0) != 0x80) return NO_CHARACTER;
-        c = (c << 6) | (next & 0x3F);
-    }
-    bool shortest = (count == 3 && c >= 0x800) || (count == 4 && c >= 0x10000) || count == 2;
-    if (!shortest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return NO_CHARACTER;
-    length = count;
-    return c;
+    std::size_t next = at;
+    auto c = platform::decode_utf8(text, next);
+    length = next - at;
+    return c.value_or(NO_CHARACTER);
 }
 
 struct Range {

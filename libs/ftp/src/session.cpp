@@ -244,6 +244,16 @@ void Session::execute(const std::string& line) {
         reply(501, "Syntax error in parameters or arguments.");
         return;
     }
+    if (parsed->undecodable) {
+        // A name of unknown characters is never stored under what could be read of it.
+        if (name == "STOR" || name == "STOU") {
+            report_refused(argument, UploadRefusal::UNDECODABLE_NAME);
+            reply(553, "File name not allowed.");
+        } else {
+            reply(501, "Syntax error in parameters or arguments.");
+        }
+        return;
+    }
     if (name != "RNTO") rename_from.reset();
     if (command->does_something) {
         last_activity = std::chrono::steady_clock::now();

@@ -10,6 +10,7 @@ struct ParseCase {
     std::string raw;
     std::optional<std::pair<std::string, std::string>> expected;  // verb, argument
     LineError error = LineError::EMPTY;
+    bool undecodable = false;
 };
 
 TEST(CommandLine, SplitsVerbAndArgumentAndRefusesWhatCannotBeAName) {
@@ -27,7 +28,10 @@ TEST(CommandLine, SplitsVerbAndArgumentAndRefusesWhatCannotBeAName) {
         {"TOOLONGVERB x\r\n", std::nullopt, LineError::BAD_VERB},
         {std::string("STOR a\0b\r\n", 10), std::nullopt, LineError::BAD_ARGUMENT},
         {"STOR a\rb\r\n", std::nullopt, LineError::BAD_ARGUMENT},
-        {"STOR \xB0\x20\xB0\r\n", std::nullopt, LineError::BAD_ARGUMENT},  // neither UTF-8 nor CP949
+        // Neither UTF-8 nor CP949: kept whole, to be refused and shown as it came.
+        {"STOR \xB0\x20\xB0\r\n", {{"STOR", "\xB0\x20\xB0"}}, {}, true},
+        {"STOR \xFF\xFE.pdf\r\n", {{"STOR", "\xFF\xFE.pdf"}}, {}, true},  // no Telnet command after the verb
+        {"STOR a\xFF\xFF.pdf\r\n", {{"STOR", "a\xFF.pdf"}}, {}, true},
     };
     for (const auto& c : cases) {
         LineError why{};
@@ -36,6 +40,7 @@ TEST(CommandLine, SplitsVerbAndArgumentAndRefusesWhatCannotBeAName) {
             ASSERT_TRUE(parsed) << c.raw;
             EXPECT_EQ(c.expected->first, parsed->verb) << c.raw;
             EXPECT_EQ(c.expected->second, parsed->argument) << c.raw;
+            EXPECT_EQ(c.undecodable, parsed->undecodable) << c.raw;
         } else {
             EXPECT_FALSE(parsed) << c.raw;
             EXPECT_EQ(c.error, why) << c.raw;

@@ -106,4 +106,16 @@ TEST_F(ResolverOnDisk, NamesThisSystemCannotHoldAreBadNames) {
     EXPECT_EQ(ftp::PathError::BAD_NAME, why);
 }
 
+TEST(ShownName, EveryByteThatStartsNoCharacterIsEscaped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"스캔.pdf", "스캔.pdf"},
+        {"\xF5\x80\x80.pdf", "\\xF5\\x80\\x80.pdf"},  // lead bytes past U+10FFFF
+        {"\xFF\xFE.pdf", "\\xFF\\xFE.pdf"},
+        {"\xC0\xAF", "\\xC0\\xAF"},  // an overlong "/"
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80"},  // a surrogate
+        {"a\u2028b", "a\\u2028b"},
+    };
+    for (const auto& [name, shown] : cases) EXPECT_EQ(shown, ftp::shown_name(name)) << shown;
+}
+
 }  // namespace

@@ -7,9 +7,9 @@ namespace {
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
-// Reads one code point from UTF-8 at pos; invalid or overlong sequences, surrogates
-// and values past U+10FFFF give nullopt and advance by one byte.
-std::optional<char32_t> next_code_point(std::string_view s, std::size_t& pos) {
+}  // namespace
+
+std::optional<char32_t> decode_utf8(std::string_view s, std::size_t& pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     unsigned char lead = byte(pos);
     if (lead < 0x80) { ++pos; return lead; }
@@ -34,6 +34,8 @@ std::optional<char32_t> next_code_point(std::string_view s, std::size_t& pos) {
     return value;
 }
 
+namespace {
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -57,7 +59,7 @@ void append_utf8(std::string& out, char32_t c) {
 bool is_valid_utf8(std::string_view bytes) {
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        if (!next_code_point(bytes, pos)) return false;
+        if (!decode_utf8(bytes, pos)) return false;
     }
     return true;
 }
@@ -67,7 +69,7 @@ std::wstring to_wide(std::string_view utf8) {
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        char32_t c = next_code_point(utf8, pos).value_or(REPLACEMENT);
+        char32_t c = decode_utf8(utf8, pos).value_or(REPLACEMENT);
         if constexpr (sizeof(wchar_t) == 2) {
             if (c >= 0x10000) {
                 c -= 0x10000;

@@ -256,6 +256,8 @@ TEST_F(Receiver, EveryRefusedUploadWritesOneLineThatCannotFakeAnother) {
         {"invoice.pdf.exe", "스캔 수신 실패: invoice.pdf.exe (" + runnable + ")"},
         {"sub/a.LNK", "스캔 수신 실패: sub/a.LNK (" + runnable + ")"},
         {"desktop.ini", "스캔 수신 실패: desktop.ini (" + runnable + ")"},
+        {"\xFF\xFE.pdf", "스캔 수신 실패: \\xFF\\xFE.pdf (이름의 글자를 읽을 수 없음 (UTF-8도 한국어 코드 페이지 949도 아님) - "
+                        "프린터에서 파일 이름을 바꿔 다시 보내세요)"},
         {std::string(256, 'n'), "스캔 수신 실패: " + std::string(256, 'n') + " (이름이 너무 김 - 더 짧은 파일 이름으로 다시 보내세요)"},
         {"폴더.pdf", "스캔 수신 실패: 폴더.pdf (같은 이름의 폴더나 특수 파일이 있음 - 수신 폴더에서 그 이름을 비우거나 다른 이름으로 보내세요)"},
         {"없는 폴더/a.pdf", "스캔 수신 실패: 없는 폴더/a.pdf (저장할 폴더가 없거나 열 수 없음 - 수신 폴더와 프린터의 저장 경로를 확인하세요)"},

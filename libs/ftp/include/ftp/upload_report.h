@@ -22,6 +22,7 @@ enum class UploadRefusal {
     NONE,
     HIDDEN_CHARACTERS,  // controls, format or invisible characters (misleading_name_problem)
     NOT_KEPT_TYPE,      // not a document type that is kept (kept_type_problem)
+    UNDECODABLE_NAME,   // bytes that are neither UTF-8 nor the Korean code page (949)
     TOO_LONG,           // longer than a name of this system may be
     NOT_STORABLE,       // a name this system cannot hold, or an upload's temporary name
     OUTSIDE_HOME,       // leads outside the home through a link

@@ -15,6 +15,11 @@ std::string to_utf8(std::wstring_view wide);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The code point of UTF-8 at `pos`, which moves past it. A byte that starts no well-formed
+// sequence (a stray continuation byte, a lead byte C0, C1 or F5-FF, an overlong form, a
+// surrogate, a value past U+10FFFF, a sequence cut short) gives nullopt and moves one byte.
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& pos);
+
 // Text in a Windows code page as UTF-8: 949 for Korean, or ANSI_CODE_PAGE for the
 // system's ANSI page (UTF-8 itself on Linux). Empty when the bytes are not valid there.
 constexpr unsigned ANSI_CODE_PAGE = 0;
