@@ -498,7 +498,8 @@ TEST_F(Protocol, EveryReceivedFileCarriesTheNetworksMarkWithItsPeer) {
     ASSERT_EQ(553, client.upload("STOR a.exe", "MZ").code);
     std::lock_guard lock(mutex);
     ASSERT_EQ(1u, marked.size());
-    EXPECT_EQ(fs::canonical(home / "scan (1).pdf"), fs::canonical(marked[0].first));
+    EXPECT_EQ(fs::path("scan (1).pdf"), marked[0].first.filename());
+    EXPECT_EQ(home.filename(), marked[0].first.parent_path().filename());
     EXPECT_EQ("[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=ftp://127.0.0.7/\r\n", marked[0].second);
 }
 

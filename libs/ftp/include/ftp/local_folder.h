@@ -14,7 +14,9 @@ bool is_folder(const std::filesystem::path& path);
 // be made (a file in the way is found by is_folder afterwards).
 std::error_code create_folders(const std::filesystem::path& folder);
 
-// Whether a new file can be made in the folder: makes `probe_name` in it and removes it.
+// Whether a new file can be made in the folder: makes a new file of a name of its own,
+// `probe_name` and a random tag ("<probe_name>-0123456789abcdef"), without following a
+// link, and removes it at once. Whatever else is in the folder is left alone.
 bool folder_takes_files(const std::filesystem::path& folder, const std::string& probe_name);
 
 }  // namespace ftp
