@@ -1,5 +1,7 @@
 #include "data_channel.h"
 
+#include "uninherited_socket.h"
+
 namespace ftp {
 
 using asio::ip::tcp;
@@ -18,7 +20,7 @@ std::shared_ptr<DataChannel> DataChannel::passive(asio::io_context& io, const as
                                                   const asio::ip::address& peer, std::chrono::milliseconds wait) {
     auto channel = std::make_shared<DataChannel>(io);
     tcp::endpoint endpoint(local, 0);
-    channel->acceptor.open(endpoint.protocol());
+    open_uninherited(channel->acceptor, endpoint.protocol());
     channel->acceptor.bind(endpoint);
     channel->acceptor.listen(1);
     channel->allowed_peer = plain_address(peer);
@@ -52,7 +54,7 @@ std::uint16_t DataChannel::port() const {
 }
 
 void DataChannel::accept_next() {
-    acceptor.async_accept([self = shared_from_this()](std::error_code ec, tcp::socket incoming) {
+    async_accept_uninherited(acceptor, [self = shared_from_this()](std::error_code ec, tcp::socket incoming) {
         if (self->closed) return;
         if (ec) {
             if (ec == asio::error::operation_aborted) return;
@@ -96,7 +98,7 @@ void DataChannel::connect(std::chrono::milliseconds deadline, Ready ready) {
     });
     if (target) {
         std::error_code ec;
-        socket.open(target->protocol(), ec);
+        ec = open_uninherited(socket, target->protocol());
         if (!ec) socket.bind(tcp::endpoint(local_address, 0), ec);
         if (ec) {
             deliver(ec);

@@ -13,6 +13,7 @@
 #include "error_text.h"
 #include "listener.h"
 #include "session.h"
+#include "uninherited_socket.h"
 
 namespace ftp {
 
@@ -81,7 +82,7 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
 };
 
 void Server::State::accept_next() {
-    acceptor.async_accept([self = shared_from_this()](std::error_code ec, tcp::socket socket) {
+    async_accept_uninherited(acceptor, [self = shared_from_this()](std::error_code ec, tcp::socket socket) {
         if (self->closed || !self->acceptor.is_open()) return;
         if (ec) {
             // Out of descriptors and the like: try again shortly rather than spin.
@@ -290,7 +291,7 @@ Server::Server(std::string_view address, std::uint16_t port, std::shared_ptr<con
     if (ec) throw ListenError("cannot listen on " + where + ": not an IP address", ListenFailure::not_an_address);
     tcp::endpoint endpoint(ip, port);
     try {
-        state->acceptor.open(endpoint.protocol());
+        open_uninherited(state->acceptor, endpoint.protocol());
         prepare_listener(state->acceptor);
         state->acceptor.bind(endpoint);
         state->acceptor.listen(asio::socket_base::max_listen_connections);
