@@ -2,6 +2,7 @@
 // receive folder, served by one loop on a detached thread of its own.
 #include "receiver/embedded_ftp.h"
 
+#include <asio.hpp>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include "ftp/abandoned_uploads.h"
 #include "ftp/local_folder.h"
+#include "ftp/port_probe.h"
 #include "ftp/server.h"
 #include "platform/paths.h"
 #include "receiver/port_number.h"
@@ -73,18 +75,41 @@ void check_folder_takes_files(const fs::path& folder) {
                             "cannot create a file in it"});
 }
 
+// Ports to advise instead of one that cannot be had, in the order a user would try them.
+constexpr std::uint16_t FIRST_ADVISED_PORT = 2121;
+constexpr int ADVISED_PORTS_TRIED = 20;
+
+// A port that is free at this moment: one near the usual FTP alternative, else one the
+// system picks; empty when none can be had at all.
+std::string port_to_advise(std::string_view listen_address, std::uint16_t taken) {
+    for (int i = 0; i < ADVISED_PORTS_TRIED; ++i) {
+        const auto candidate = static_cast<std::uint16_t>(FIRST_ADVISED_PORT + i);
+        if (candidate != taken && ftp::can_listen(listen_address, candidate)) return std::to_string(candidate);
+    }
+    try {
+        asio::io_context io;
+        asio::ip::tcp::acceptor any(io, {asio::ip::make_address(std::string(listen_address)), 0});
+        return std::to_string(any.local_endpoint().port());
+    } catch (const std::exception&) {
+        return std::to_string(FIRST_ADVISED_PORT);
+    }
+}
+
 // The user's text for a listening socket that could not be had.
-ReceiverFailure listen_failure(const ftp::ListenError& error, std::uint16_t port) {
+ReceiverFailure listen_failure(const ftp::ListenError& error, std::uint16_t port, std::string_view listen_address) {
     ReceiverFailureKind kind = ReceiverFailureKind::other;
     if (error.failure() == ftp::ListenFailure::port_in_use) kind = ReceiverFailureKind::port_in_use;
     if (error.failure() == ftp::ListenFailure::access_denied) kind = ReceiverFailureKind::port_refused;
-    return {kind, std::to_string(port), "", error.what()};
+    ReceiverFailure failure{kind, std::to_string(port), "", error.what()};
+    if (kind != ReceiverFailureKind::other) failure.free_port = port_to_advise(listen_address, port);
+    return failure;
 }
 
 }  // namespace
 
 struct EmbeddedReceiver::Running {
     std::shared_ptr<ftp::Server> server;
+    std::string address;  // as the start line named it
 };
 
 EmbeddedReceiver::EmbeddedReceiver(LogCallback log_callback, ArrivalCallback arrival, Frontend frontend_in)
@@ -127,15 +152,17 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         try {
             started->server = std::make_shared<ftp::Server>(listen_address, port, handler);
         } catch (const ftp::ListenError& e) {
-            throw StartFailure(listen_failure(e, port));
+            throw StartFailure(listen_failure(e, port, listen_address));
         }
         port = started->server->port();
         // From here on the server is held: a thread that cannot start leaves it unserved
         // until the next stop.
         running = started;
 
+        // An empty server field says nothing of where the device is to connect.
+        started->address = announced_server.empty() ? std::string(listen_address) : std::string(announced_server);
         if (log) {
-            log(std::string(LOG_STARTED) + std::string(announced_server) + ":" + std::to_string(port));
+            log(std::string(LOG_STARTED) + started->address + ":" + std::to_string(port));
             log(std::string(LOG_FOLDER) + platform::path_to_utf8(folder));
         }
         // The thread owns the server with us, so a stop never frees what it still uses.
@@ -174,3 +201,5 @@ void EmbeddedReceiver::stop() {
 bool EmbeddedReceiver::holds_server() const { return running != nullptr; }
 
 std::uint16_t EmbeddedReceiver::port() const { return running ? running->server->port() : 0; }
+
+std::string EmbeddedReceiver::address() const { return running ? running->address : std::string(); }

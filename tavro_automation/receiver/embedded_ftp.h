@@ -31,7 +31,8 @@ public:
     EmbeddedReceiver& operator=(const EmbeddedReceiver&) = delete;
 
     // Parses the port text, makes the folder absolute and creates it, binds and listens,
-    // and starts the serving thread. Logs "FTP 서버 시작: {announced_server}:{port}" and
+    // and starts the serving thread. Logs "FTP 서버 시작: {announced_server}:{port}" (the
+    // listening address when announced_server is empty) and
     // "수신 폴더: {folder}" on success (then, from the serving thread, a line for each
     // upload that an earlier run left unfinished, before the first connection is served),
     // "FTP 서버 시작 실패: {why}" on failure (then returns false and holds no server), why
@@ -48,6 +49,9 @@ public:
 
     // The port of the held server; 0 when none is held.
     std::uint16_t port() const;
+    // The address the start line named (the announced server, else the listening
+    // address); empty when no server is held.
+    std::string address() const;
 
     // Closes the listener and every connection; the serving thread ends within 0.5 s.
     // Harmless when no server is held. No log line.

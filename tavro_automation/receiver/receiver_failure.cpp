@@ -13,11 +13,11 @@ const std::map<ReceiverFailureKind, FailureForm> TEXTS = {
       "--port 옵션"}},
     {ReceiverFailureKind::port_in_use,
      {"다른 프로그램이 포트 {port}번을 쓰고 있어 FTP 서버를 열 수 없습니다. 그 프로그램을 끄거나 {setting}에 다른 "
-      "포트(예: 2121)를 넣으세요.",
+      "포트(예: {free_port})를 넣으세요.",
       "'FTP 포트' 칸", "--port 옵션"}},
     {ReceiverFailureKind::port_refused,
      {"이 PC가 포트 {port}번을 허용하지 않거나 다른 프로그램이 그 포트를 차지하고 있어 FTP 서버를 열 수 없습니다. "
-      "{setting}에 다른 포트(예: 2121)를 넣으세요.",
+      "{setting}에 다른 포트(예: {free_port})를 넣으세요.",
       "'FTP 포트' 칸", "--port 옵션"}},
     {ReceiverFailureKind::folder_unusable,
      {"수신 폴더를 만들 수 없습니다: {folder}. 폴더 이름과 권한을 확인하거나 {setting} 다른 폴더를 고르세요.",
@@ -36,6 +36,7 @@ const std::map<ReceiverFailureKind, FailureForm> TEXTS = {
 }  // namespace
 
 std::string receiver_failure_text(const ReceiverFailure& failure, Frontend frontend) {
-    return failure_sentence(TEXTS.at(failure.kind), frontend, {{"port", failure.port}, {"folder", failure.folder}},
+    return failure_sentence(TEXTS.at(failure.kind), frontend,
+                            {{"port", failure.port}, {"folder", failure.folder}, {"free_port", failure.free_port}},
                             failure.detail);
 }

@@ -20,6 +20,7 @@ struct ReceiverFailure {
     std::string port;    // as given
     std::string folder;  // absolute
     std::string detail;  // the technical text, for support
+    std::string free_port = {};  // for a port that cannot be had: one free at that moment
 };
 
 // One Korean sentence saying what failed and what to do, then the detail in parentheses;

@@ -11,12 +11,14 @@
 #include "environment/remembered_certificates.h"
 #include "environment/settings.h"
 #include "environment/settings_keys.h"
+#include "receiver/embedded_ftp.h"
 #include "shell/app.h"
 #include "window/login_defaults.h"
 #include "window/run_request_checks.h"
 
 namespace {
 
+constexpr char NOT_VISITED[] = "복합기에 가지 않았습니다.";
 constexpr char SAVE_FAILED[] = "설정 저장 실패: ";
 constexpr char SAVE_FAILED_ADVICE[] = "설정 파일을 저장하지 못했습니다. 디스크 공간과 설정 폴더의 쓰기 권한을 확인하세요.";
 // Failure reports kept beside the settings: enough for a support case, never a pile.
@@ -69,7 +71,14 @@ void App::start(bool confirmed) {
     }
     if (!confirmed && !confirm_run(values.entry_name, values.operation)) return;
     // The entry that 추가 or 수정 writes names the form's port; the receiver must be there.
-    if (writes_entry(values.operation) && !receiver_follows_port(values.ftp_port)) return;
+    // The failure line alone would leave open whether the device changed and where the
+    // scans go now.
+    if (writes_entry(values.operation) && !receiver_follows_port(values.ftp_port)) {
+        write_log(ftp_server ? std::string(NOT_VISITED) + " 스캔은 계속 " + ftp_server->address() + ":" +
+                                   std::to_string(ftp_server->port()) + "에서 받습니다."
+                             : std::string(NOT_VISITED) + " 지금은 스캔을 받는 FTP 서버가 없습니다.");
+        return;
+    }
 
     set_operation_buttons_enabled(false);
     try {

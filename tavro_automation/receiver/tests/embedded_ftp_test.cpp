@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
+#include <regex>
 #include <thread>
 
 #include "ftp_test_client.h"
@@ -93,10 +95,12 @@ TEST_F(Receiver, ScanThatAnEarlierRunNeverFinishedIsKeptAndNamedAfterTheStartLin
     EXPECT_EQ("스캔.pdf.partial 19\n", snapshot(folder));
 }
 
-TEST_F(Receiver, PortTextIsDecimalWithBlanksAroundAndAnEmptyServerFieldStaysEmpty) {
+// An empty "FTP 서버" field tells nothing about where the receiver is; the line then
+// names the address it listens on.
+TEST_F(Receiver, PortTextIsDecimalWithBlanksAroundAndAnEmptyServerFieldNamesTheListenAddress) {
     port = ftp_test::port_the_system_picked();
     ASSERT_TRUE(receiver.start(" \t" + std::to_string(port) + " ", folder_text(), "", "127.0.0.1"));
-    EXPECT_EQ("FTP 서버 시작: :" + std::to_string(port), log.lines().at(0));
+    EXPECT_EQ("FTP 서버 시작: 127.0.0.1:" + std::to_string(port), log.lines().at(0));
     EXPECT_TRUE(ftp_test::port_accepts(port));
 }
 
@@ -134,6 +138,33 @@ TEST_F(Receiver, FailedStartsLogOneLineAndHoldNoServer) {
         ASSERT_EQ(before + 1, lines.size()) << c.port;
         EXPECT_EQ(0u, lines.back().rfind("FTP 서버 시작 실패: ", 0)) << lines.back();
         for (const auto& part : c.says) EXPECT_NE(std::string::npos, lines.back().find(part)) << lines.back();
+    }
+}
+
+// The advice names a port that can be had now: 2121 itself may be the one taken.
+TEST_F(Receiver, ATakenPortsAdviceNamesAPortThatIsFreeNow) {
+    asio::io_context io;
+    std::optional<asio::ip::tcp::acceptor> held_2121;
+    try {
+        held_2121.emplace(io, asio::ip::tcp::endpoint{asio::ip::make_address("127.0.0.1"), 2121});
+    } catch (const std::system_error&) {
+        // Another program holds it: taken all the same.
+    }
+    asio::ip::tcp::acceptor other(io, {asio::ip::make_address("127.0.0.1"), 0});
+    for (std::uint16_t taken : {std::uint16_t{2121}, other.local_endpoint().port()}) {
+        SCOPED_TRACE(taken);
+        EmbeddedReceiver failing(log.callback());
+        ASSERT_FALSE(failing.start(std::to_string(taken), folder_text(), "h", "127.0.0.1"));
+        const std::string line = log.lines().back();
+        std::smatch advised;
+        ASSERT_TRUE(std::regex_search(line, advised, std::regex("다른 포트\\(예: ([0-9]+)\\)"))) << line;
+        const int port_advised = std::stoi(advised[1]);
+        EXPECT_NE(taken, port_advised) << line;
+        std::error_code ec;
+        asio::ip::tcp::acceptor probe(io);
+        probe.open(asio::ip::tcp::v4());
+        probe.bind({asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(port_advised)}, ec);
+        EXPECT_FALSE(ec) << "the advised port " << port_advised << " cannot be had: " << ec.message();
     }
 }
 

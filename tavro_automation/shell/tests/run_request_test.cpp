@@ -361,8 +361,10 @@ TEST_F(RunRequestTest, AddAndModifyMoveTheReceiverToTheFormsPortBeforeTheVisit) 
         if (c.visited) expected.push_back(std::string("방문: ") + c.operation);
         if (c.visited && c.visit_succeeds) expected.push_back(VISIT_SUCCESS_LINE);
         if (c.port == Port::Taken) {
-            ASSERT_EQ(1u, lines.size()) << testing::PrintToString(lines);
+            // The failure, then what it means for the device and the scans.
+            ASSERT_EQ(2u, lines.size()) << testing::PrintToString(lines);
             EXPECT_EQ(0u, lines[0].rfind("FTP 서버 시작 실패: ", 0)) << lines[0];
+            EXPECT_EQ("복합기에 가지 않았습니다. 스캔은 계속 127.0.0.1:" + port_text + "에서 받습니다.", lines[1]);
         } else {
             EXPECT_EQ(expected, lines);
         }
