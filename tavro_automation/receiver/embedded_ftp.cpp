@@ -95,6 +95,14 @@ std::string port_to_advise(std::string_view listen_address, std::uint16_t taken)
     }
 }
 
+// The receive folder, absolute, created and known to take new files.
+fs::path prepare_folder(std::string_view text) {
+    fs::path folder = absolute_folder(text);
+    create_folder(folder);
+    check_folder_takes_files(folder);
+    return folder;
+}
+
 // The user's text for a listening socket that could not be had.
 ReceiverFailure listen_failure(const ftp::ListenError& error, std::uint16_t port, std::string_view listen_address) {
     ReceiverFailureKind kind = ReceiverFailureKind::other;
@@ -110,6 +118,7 @@ ReceiverFailure listen_failure(const ftp::ListenError& error, std::uint16_t port
 struct EmbeddedReceiver::Running {
     std::shared_ptr<ftp::Server> server;
     std::string address;  // as the start line named it
+    std::string folder;   // absolute, UTF-8
 };
 
 EmbeddedReceiver::EmbeddedReceiver(LogCallback log_callback, ArrivalCallback arrival, Frontend frontend_in)
@@ -133,9 +142,7 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
     std::shared_ptr<Running> started;
     try {
         std::uint16_t port = port_text ? parse_port(*port_text) : 0;
-        fs::path folder = absolute_folder(folder_text);
-        create_folder(folder);
-        check_folder_takes_files(folder);
+        fs::path folder = prepare_folder(folder_text);
         auto users = std::make_shared<ftp::UserTable>();
         users->add_anonymous(folder, ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE);
         // The options' limits are the receiver's: 10 connections in all, 3 per address.
@@ -160,6 +167,7 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         running = started;
 
         // An empty server field says nothing of where the device is to connect.
+        started->folder = platform::path_to_utf8(folder);
         started->address = announced_server.empty() ? std::string(listen_address) : std::string(announced_server);
         if (log) {
             log(std::string(LOG_STARTED) + started->address + ":" + std::to_string(port));
@@ -182,13 +190,16 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         }).detach();
         return true;
     } catch (const StartFailure& e) {
-        if (log) log(std::string(LOG_START_FAILED) + receiver_failure_text(e.failure, frontend));
+        log_start_failure(e.failure);
         return false;
     } catch (const std::exception& e) {
-        if (log) log(std::string(LOG_START_FAILED) + receiver_failure_text({ReceiverFailureKind::other, "", "", e.what()},
-                                                                           frontend));
+        log_start_failure({ReceiverFailureKind::other, "", "", e.what()});
         return false;
     }
+}
+
+void EmbeddedReceiver::log_start_failure(const ReceiverFailure& failure) {
+    if (log) log(std::string(LOG_START_FAILED) + receiver_failure_text(failure, frontend));
 }
 
 void EmbeddedReceiver::stop() {
@@ -203,3 +214,17 @@ bool EmbeddedReceiver::holds_server() const { return running != nullptr; }
 std::uint16_t EmbeddedReceiver::port() const { return running ? running->server->port() : 0; }
 
 std::string EmbeddedReceiver::address() const { return running ? running->address : std::string(); }
+
+std::string EmbeddedReceiver::folder() const { return running ? running->folder : std::string(); }
+
+bool EmbeddedReceiver::folder_usable(std::string_view folder_text) {
+    try {
+        prepare_folder(folder_text);
+        return true;
+    } catch (const StartFailure& e) {
+        log_start_failure(e.failure);
+    } catch (const std::exception& e) {
+        log_start_failure({ReceiverFailureKind::other, "", "", e.what()});
+    }
+    return false;
+}

@@ -11,6 +11,8 @@
 #include "common/frontend.h"
 #include "common/log_callback.h"
 
+struct ReceiverFailure;
+
 // The scan receiver: the FTP server into whose receive folder the device stores its
 // scans. One anonymous user (any password) with the rights change directory, list and
 // store; 10 connections in all, 3 per address; one serving thread with one event loop.
@@ -47,11 +49,19 @@ public:
     bool start_on_any_port(std::string_view folder_text, std::string_view announced_server,
                            std::string_view listen_address = "0.0.0.0");
 
+    // Whether the folder can be a receive folder (made absolute, created with its
+    // parents, and it takes a new file), checked as start does before it binds; logs the
+    // same failure line when not. A caller that must give up a port before it can bind
+    // it again checks the folder with this first.
+    bool folder_usable(std::string_view folder_text);
+
     // The port of the held server; 0 when none is held.
     std::uint16_t port() const;
     // The address the start line named (the announced server, else the listening
     // address); empty when no server is held.
     std::string address() const;
+    // The absolute receive folder of the held server (UTF-8); empty when none is held.
+    std::string folder() const;
 
     // Closes the listener and every connection; the serving thread ends within 0.5 s.
     // Harmless when no server is held. No log line.
@@ -63,6 +73,7 @@ private:
     struct Running;
     bool start_on(std::optional<std::string_view> port_text, std::string_view folder_text,
                   std::string_view announced_server, std::string_view listen_address);
+    void log_start_failure(const ReceiverFailure& failure);
     LogCallback log;
     ArrivalCallback on_arrival;
     Frontend frontend;

@@ -145,11 +145,16 @@ public:
     // A visit that ended with its success line: what the device's entry now holds is
     // remembered for the next start (GUI thread, posted by the worker).
     void remember_successful_run(const RunValues& values);
+    // Saves the settings map; a failure gets one log line that says why and what to do,
+    // and the map keeps its values for the next save. True when saved.
+    bool save_settings_or_say_why();
 
     // The embedded FTP receiver (app_receiver.cpp). GUI thread.
     void start_embedded_ftp(bool system_picks_port = false);
     void stop_embedded_ftp();
     void choose_ftp_folder();
+    // The folder "찾기" chose, stored in the settings at once.
+    void remember_receive_folder(const std::string& folder);
     // Before 추가 or 수정: a receiver on the given port, restarted there when it listens
     // elsewhere or not at all. False, with the receiver's failure line, when the port
     // cannot be had; the receiver then goes on as it was.

@@ -31,12 +31,40 @@ void App::stop_embedded_ftp() {
     ftp_server.reset();
 }
 
+// The receiver moves only once the new one serves: a folder or port that cannot be had
+// leaves the scans going where they went, and the form and the settings say so. The
+// chosen folder is remembered at once, so the next start serves it too.
 void App::choose_ftp_folder() {
-    auto folder = root.choose_folder("FTP 저장 폴더 선택", vars.get("ftp_folder"));
-    if (!folder) return;
-    stop_embedded_ftp();
-    vars.set("ftp_folder", *folder);
-    start_embedded_ftp();
+    auto chosen = root.choose_folder("FTP 저장 폴더 선택", vars.get("ftp_folder"));
+    if (!chosen) return;
+    auto receiver = make_receiver();
+    const bool usable = receiver->folder_usable(*chosen);
+    if (usable) {
+        // One port cannot be bound twice: it is given up and bound again at once, with
+        // the folder known to be usable.
+        const auto wanted = port_number(vars.get("ftp_port"));
+        if (ftp_server && wanted && *wanted == ftp_server->port()) stop_embedded_ftp();
+        if (receiver->start(vars.get("ftp_port"), *chosen, vars.get("ftp_server"))) {
+            stop_embedded_ftp();
+            ftp_server = std::move(receiver);
+            vars.set("ftp_folder", *chosen);
+            remember_receive_folder(*chosen);
+            return;
+        }
+    }
+    if (ftp_server) {
+        vars.set("ftp_folder", ftp_server->folder());
+        write_log("수신 폴더를 바꾸지 않았습니다. 스캔은 계속 " + ftp_server->folder() + "에 저장됩니다.");
+        return;
+    }
+    // Nothing serves now: the folder waits for the next start that can serve it.
+    vars.set("ftp_folder", *chosen);
+    if (usable) remember_receive_folder(*chosen);
+}
+
+void App::remember_receive_folder(const std::string& folder) {
+    settings["ftp_folder"] = folder;
+    save_settings_or_say_why();
 }
 
 // The device's entry is about to name the form's port: a receiver left on another one

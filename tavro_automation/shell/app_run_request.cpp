@@ -58,12 +58,7 @@ void App::start(bool confirmed) {
 
     // A failed save ends the request, but says why: otherwise the press would seem to do
     // nothing at all. The map keeps the new values for the next save.
-    try {
-        save_settings(settings);
-    } catch (const std::exception& e) {
-        write_log(std::string(SAVE_FAILED) + SAVE_FAILED_ADVICE + " (" + e.what() + ")");
-        return;
-    }
+    if (!save_settings_or_say_why()) return;
 
     if (const auto warning = run_request_warning(values)) {
         root.show_message(gui::MessageKind::Warning, RUN_REQUEST_WARNING_TITLE, *warning);
@@ -159,8 +154,7 @@ bool App::ask_from_worker(const std::string& title, const std::string& text) {
 }
 
 // What the device's entry now holds; a deleted entry that was remembered is forgotten,
-// as there is nothing left to repair. A failed save says why, as at the press; the map
-// keeps the values for the next save.
+// as there is nothing left to repair.
 void App::remember_successful_run(const RunValues& values) {
     if (writes_entry(values.operation)) {
         remember_ftp_port(values.ftp_port);
@@ -173,10 +167,16 @@ void App::remember_successful_run(const RunValues& values) {
     } else {
         return;
     }
+    save_settings_or_say_why();
+}
+
+bool App::save_settings_or_say_why() {
     try {
         save_settings(settings);
+        return true;
     } catch (const std::exception& e) {
         write_log(std::string(SAVE_FAILED) + SAVE_FAILED_ADVICE + " (" + e.what() + ")");
+        return false;
     }
 }
 

@@ -88,20 +88,60 @@ TEST_F(ReceiverFolderTest, ChosenFolderRestartsTheReceiverWithThePortFieldsCurre
     }
 }
 
-TEST_F(ReceiverFolderTest, ChosenFolderWithABadPortStopsTheReceiverAndSaysWhy) {
-    App& a = start(ONE_PRINTER);
-    pumped_log_lines();
-    field("FTP 포트").type("스물하나");
-    window().folder_answers = {text(folder / "other")};
+// A folder or port the new receiver cannot have leaves the working one as it was, and
+// the form and the settings keep naming the folder the scans still go to.
+TEST_F(ReceiverFolderTest, AChoiceThatCannotBeServedKeepsTheOldReceiverAndSaysWhereScansGo) {
+    fs::path file_in_the_way = folder / "a file";
+    ftp_test::write_file(file_in_the_way, "x");
+    struct Case { const char* what; std::string port; fs::path chosen; const char* failure; };
+    const Case cases[] = {
+        {"a file in the folder's place", "", file_in_the_way, "수신 폴더를 만들 수 없습니다"},
+        {"a port that is no number", "스물하나", folder / "other", "FTP 포트 번호가 올바르지 않습니다"},
+        {"a port another program holds", "taken", folder / "other", "다른 프로그램이 포트"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmbeddedReceiver holder([](const std::string&) {});
+        ASSERT_TRUE(holder.start_on_any_port(text(folder / "holder"), "127.0.0.1"));
+        write_settings({{"ftp_folder", text(receive_folder)}});
+        const std::string stored = settings_file_content();
+        App& a = start(ONE_PRINTER);
+        pumped_log_lines();
+        const EmbeddedReceiver* before = a.ftp_server.get();
+        if (!c.port.empty()) field("FTP 포트").type(c.port == "taken" ? std::to_string(holder.port()) : c.port);
+        window().folder_answers = {text(c.chosen)};
+        ASSERT_TRUE(button("찾기").click());
+
+        auto lines = pumped_log_lines();
+        ASSERT_EQ(4u, lines.size()) << testing::PrintToString(lines);
+        EXPECT_EQ(0u, lines[2].rfind(std::string("FTP 서버 시작 실패: ") + c.failure, 0)) << lines[2];
+        EXPECT_EQ("수신 폴더를 바꾸지 않았습니다. 스캔은 계속 " + text(receive_folder) + "에 저장됩니다.", lines[3]);
+        EXPECT_EQ(before, a.ftp_server.get()) << "the old receiver goes on";
+        EXPECT_TRUE(upload(port_text, "still.pdf", scan));
+        EXPECT_TRUE(fs::exists(receive_folder / "still.pdf"));
+        EXPECT_EQ(text(receive_folder), field("저장 폴더").text());
+        EXPECT_EQ(stored, settings_file_content());
+        stop_program();
+        fs::remove(receive_folder / "still.pdf");
+    }
+}
+
+// The next start serves the folder chosen last, though no operation button was pressed.
+TEST_F(ReceiverFolderTest, FolderFromFindIsRememberedAcrossARestart) {
+    write_settings({{"ftp_folder", text(receive_folder)}, {"last_entry_name", "스캔"}});
+    start(ONE_PRINTER);
+    const fs::path chosen = under("고른 폴더");
+    window().folder_answers = {text(chosen)};
     ASSERT_TRUE(button("찾기").click());
-    EXPECT_FALSE(a.ftp_server);
-    auto lines = pumped_log_lines();
-    ASSERT_EQ(3u, lines.size());
-    EXPECT_EQ(0u, lines[2].rfind("FTP 서버 시작 실패: ", 0)) << lines[2];
-    upload(port_text, "none.pdf", scan);
-    EXPECT_FALSE(fs::exists(receive_folder / "none.pdf")) << "no server runs";
-    EXPECT_FALSE(fs::exists(folder / "other" / "none.pdf")) << "no server runs";
-    EXPECT_EQ(text(folder / "other"), field("저장 폴더").text());
+    EXPECT_EQ(text(chosen), load_settings().value("ftp_folder", ""));
+    EXPECT_EQ("스캔", load_settings().value("last_entry_name", "")) << "the other values stay";
+    stop_program();
+
+    App& again = start(ONE_PRINTER);
+    EXPECT_EQ(text(chosen), field("저장 폴더").text());
+    ASSERT_TRUE(again.ftp_server);
+    ASSERT_TRUE(upload(port_text, "next.pdf", scan));
+    EXPECT_TRUE(fs::exists(chosen / "next.pdf"));
 }
 
 }  // namespace
