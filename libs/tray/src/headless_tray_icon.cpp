@@ -1,8 +1,10 @@
 #include "tray/tray_icon.h"
 
+#include "menu_items.h"
+
 namespace tray {
 
-HeadlessTrayIcon::HeadlessTrayIcon(TrayIconOptions options) : given(std::move(options)) {}
+HeadlessTrayIcon::HeadlessTrayIcon(TrayIconOptions options) : given(std::move(options)), menu(given.menu) {}
 
 void HeadlessTrayIcon::stop() { is_stopped = true; }
 
@@ -16,20 +18,32 @@ void HeadlessTrayIcon::set_usable(bool usable) {
 }
 
 std::vector<std::string> HeadlessTrayIcon::menu_texts() const {
+    std::lock_guard hold(menu_lock);
     std::vector<std::string> texts;
-    for (const auto& item : given.menu) texts.push_back(item.text);
+    for (const auto& item : menu) texts.push_back(item.text);
     return texts;
 }
 
 void HeadlessTrayIcon::choose(const std::string& text) {
     if (is_stopped) throw std::out_of_range("tray menu item \"" + text + "\": the icon is stopped");
-    for (const auto& item : given.menu) {
-        if (item.text == text) {
-            given.post(item.action);
-            return;
-        }
+    Action chosen;
+    {
+        std::lock_guard hold(menu_lock);
+        for (const auto& item : menu)
+            if (item.text == text) chosen = item.action;
     }
-    throw std::out_of_range("tray menu item \"" + text + "\": no such item");
+    if (!chosen) throw std::out_of_range("tray menu item \"" + text + "\": no such item");
+    given.post(chosen);
+}
+
+void HeadlessTrayIcon::add_menu_item(std::size_t position, MenuItem item) {
+    std::lock_guard hold(menu_lock);
+    put_menu_item(menu, position, std::move(item));
+}
+
+void HeadlessTrayIcon::remove_menu_item(const std::string& text) {
+    std::lock_guard hold(menu_lock);
+    take_menu_item(menu, text);
 }
 
 void HeadlessTrayIcon::notify(const std::string& title, const std::string& text, Action on_click) {

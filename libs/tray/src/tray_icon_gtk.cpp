@@ -4,6 +4,7 @@
 #include "tray/tray_icon.h"
 
 #include "desktop_notice.h"
+#include "menu_items.h"
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -123,13 +124,7 @@ public:
 
         menu = gtk_menu_new();
         g_object_ref_sink(menu);
-        for (std::size_t i = 0; i < this->options.menu.size(); ++i) {
-            GtkWidget* item = gtk_menu_item_new_with_label(this->options.menu[i].text.c_str());
-            g_object_set_data(G_OBJECT(item), "tray-item-index", GSIZE_TO_POINTER(i));
-            g_signal_connect(item, "activate", G_CALLBACK(on_item_activated), this);
-            gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-        }
-        gtk_widget_show_all(menu);
+        fill_menu();
 
         // The bus is held for the icon's life, so the indicator (and any remade one)
         // finds it ready rather than waiting for a new connection. Connecting may take
@@ -164,6 +159,20 @@ public:
 
     bool usable() const override { return usable_now; }
 
+    void add_menu_item(std::size_t position, MenuItem item) override {
+        std::lock_guard hold(lock);
+        if (is_stopped) return;
+        put_menu_item(options.menu, position, std::move(item));
+        fill_menu();
+    }
+
+    void remove_menu_item(const std::string& text) override {
+        std::lock_guard hold(lock);
+        if (is_stopped) return;
+        take_menu_item(options.menu, text);
+        fill_menu();
+    }
+
     void notify(const std::string& title, const std::string& text, Action on_click) override {
         if (stopped()) return;
         show_desktop_notice(options.identifier, title, text,
@@ -173,6 +182,21 @@ public:
 private:
     static constexpr const char* ICON_NAME = "tray-icon";
     static constexpr const char* OWNER_KEY = "tavro-tray-icon";
+
+    // GUI thread. The menu's items anew from options.menu, each knowing its index there;
+    // the indicator shows the menu's children as they change.
+    void fill_menu() {
+        GList* old_items = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* item = old_items; item; item = item->next) gtk_widget_destroy(GTK_WIDGET(item->data));
+        g_list_free(old_items);
+        for (std::size_t i = 0; i < options.menu.size(); ++i) {
+            GtkWidget* item = gtk_menu_item_new_with_label(options.menu[i].text.c_str());
+            g_object_set_data(G_OBJECT(item), "tray-item-index", GSIZE_TO_POINTER(i));
+            g_signal_connect(item, "activate", G_CALLBACK(on_item_activated), this);
+            gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+        }
+        gtk_widget_show_all(menu);
+    }
 
     // GUI thread; called while the icon's lock is held, so it takes no lock.
     void update_usable() {

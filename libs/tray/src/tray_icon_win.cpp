@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "menu_items.h"
 #include "platform/text.h"
 
 namespace tray {
@@ -69,7 +70,7 @@ struct TrayState {
     HWND window = nullptr;
     HICON icon = nullptr;
     UINT taskbar_created = 0;
-    std::mutex lock;  // orders adding (tray thread) against removing (stop); guards the notice
+    std::mutex lock;  // orders adding (tray thread) against removing (stop); guards the notice and the menu
     bool is_stopped = false;
     std::atomic<bool> shown{false};  // the notification area took the icon
     Action notice_click;  // what clicking the latest balloon does
@@ -132,11 +133,27 @@ struct TrayState {
         if (click) options.post(click);
     }
 
+    // GUI thread; the tray thread reads the menu only under the lock.
+    void add_menu_item(std::size_t position, MenuItem item) {
+        std::lock_guard hold(lock);
+        put_menu_item(options.menu, position, std::move(item));
+    }
+
+    void remove_menu_item(const std::string& text) {
+        std::lock_guard hold(lock);
+        take_menu_item(options.menu, text);
+    }
+
     void show_menu() {
+        std::vector<MenuItem> items;
+        {
+            std::lock_guard hold(lock);
+            items = options.menu;
+        }
         HMENU menu = CreatePopupMenu();
         if (!menu) return;
-        for (std::size_t i = 0; i < options.menu.size(); ++i)
-            AppendMenuW(menu, MF_STRING, FIRST_COMMAND + i, platform::to_wide(options.menu[i].text).c_str());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            AppendMenuW(menu, MF_STRING, FIRST_COMMAND + i, platform::to_wide(items[i].text).c_str());
         POINT at{};
         GetCursorPos(&at);
         // Without the foreground the menu would not close when the user clicks elsewhere;
@@ -146,8 +163,8 @@ struct TrayState {
             TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, window, nullptr));
         PostMessageW(window, WM_NULL, 0, 0);
         DestroyMenu(menu);
-        if (chosen >= FIRST_COMMAND && chosen - FIRST_COMMAND < options.menu.size())
-            options.post(options.menu[chosen - FIRST_COMMAND].action);
+        if (chosen >= FIRST_COMMAND && chosen - FIRST_COMMAND < items.size())
+            options.post(items[chosen - FIRST_COMMAND].action);
     }
 };
 
@@ -232,6 +249,11 @@ public:
     }
 
     bool usable() const override { return state->shown; }
+
+    void add_menu_item(std::size_t position, MenuItem item) override {
+        state->add_menu_item(position, std::move(item));
+    }
+    void remove_menu_item(const std::string& text) override { state->remove_menu_item(text); }
 
     // Shell_NotifyIconW may be called from any thread.
     void notify(const std::string& title, const std::string& text, Action on_click) override {

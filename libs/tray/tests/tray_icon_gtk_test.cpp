@@ -171,6 +171,41 @@ TEST_P(NativeTrayIconOnABus, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem
 }
 
 // The close button relies on this: a hidden window is reachable only while a host shows the icon.
+// An item the program adds while it runs reaches the host's menu in its place, and its
+// click posts its own action; once removed, the host's menu is as before.
+TEST_F(NativeTrayIcon, AnItemAddedWhileRunningIsShownInItsPlaceAndGoesWhenRemoved) {
+    StandInWatcher watcher;
+    ASSERT_TRUE(watcher.running()) << "the stand-in tray host could not take the watcher's name";
+    auto icon = tray::make_native_tray_icon(options());
+    ASSERT_TRUE(eventually([&] { return turn(), !watcher.items().empty(); }, 15s, "the icon registers"));
+    RegisteredItem item = watcher.items().back();
+    GVariant* values = item_properties(item);
+    ASSERT_NE(nullptr, values);
+    const std::string menu_path = text_property(values, "Menu");
+    g_variant_unref(values);
+    ASSERT_EQ(2u, served_menu_items(item, menu_path, 10s).size());
+
+    icon->add_menu_item(0, {"고치기", [this] { chosen.push_back("고치기"); }});
+    auto labels = [&] {
+        turn();
+        std::vector<std::string> shown;
+        for (const auto& entry : menu_items(item, menu_path)) shown.push_back(entry.label);
+        return shown;
+    };
+    const std::vector<std::string> added = {"고치기", "열기", "종료"};
+    ASSERT_TRUE(eventually([&] { return labels() == added; }, 5s, "the added item")) << testing::PrintToString(labels());
+    ASSERT_TRUE(click(item, menu_path, menu_items(item, menu_path)[0].id));
+    ASSERT_TRUE(eventually([&] { return turn(), !posted.empty(); }, 2s, "a posted call"));
+    run_posted();
+    EXPECT_EQ(std::vector<std::string>{"고치기"}, chosen);
+
+    icon->remove_menu_item("고치기");
+    const std::vector<std::string> plain = {"열기", "종료"};
+    EXPECT_TRUE(eventually([&] { return labels() == plain; }, 5s, "the item gone")) << testing::PrintToString(labels());
+    icon->stop();
+    icon->add_menu_item(0, {"늦은 항목", [] {}});  // a stopped icon takes it without harm
+}
+
 TEST_F(NativeTrayIcon, UsableWhileATrayHostShowsItAndNotOnceTheHostLeaves) {
     auto watcher = std::make_unique<StandInWatcher>();
     ASSERT_TRUE(watcher->running()) << "the stand-in tray host could not take the watcher's name";

@@ -108,6 +108,20 @@ TEST_F(NativeTrayIcon, HiddenWindowOwnsTheIconAndTheMenuPostsTheChosenItem) {
     }
 }
 
+// The menu is made at each click from the items as they are then.
+TEST_F(NativeTrayIcon, AnItemAddedWhileRunningIsInTheNextMenuUntilRemoved) {
+    icon->add_menu_item(0, {"고치기", [this] { chosen.push_back("고치기"); }});
+    for (const char* expected : {"고치기", "열기"}) {
+        chosen.clear();
+        PostMessageW(window, NOTIFY_MESSAGE, ICON_ID, WM_RBUTTONUP);
+        PostMessageW(window, WM_KEYDOWN, VK_DOWN, 0);
+        PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+        ASSERT_TRUE(posted.run_next(5s)) << "nothing was posted for " << expected;
+        EXPECT_EQ(std::vector<std::string>{expected}, chosen);
+        icon->remove_menu_item("고치기");
+    }
+}
+
 TEST_F(NativeTrayIcon, NoticeIsTheIconsBalloonAndItsClickPostsItsAction) {
     icon->notify("스캔 수신", "scan.pdf", [this] { chosen.push_back("notice"); });
     PostMessageW(window, NOTIFY_MESSAGE, ICON_ID, NIN_BALLOONUSERCLICK);

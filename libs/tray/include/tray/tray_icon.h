@@ -52,6 +52,12 @@ public:
     // or go at any time; without one a hidden window could not come back. False once
     // stopped. Any thread.
     virtual bool usable() const = 0;
+    // Puts an item into the menu at `position` (at the end when past it), an item of the
+    // same text taken away first; remove_menu_item takes the item of that text away, and
+    // does nothing when there is none. For menus that change with the program's state.
+    // GUI thread; harmless on a stopped icon.
+    virtual void add_menu_item(std::size_t position, MenuItem item) = 0;
+    virtual void remove_menu_item(const std::string& text) = 0;
     // A short notice beside the icon: Windows shows the icon's balloon; Linux the
     // desktop's notification service where there is one, else nothing. Clicking it posts
     // `on_click` like a menu action. GUI thread; never blocks for long and never throws.
@@ -88,6 +94,8 @@ public:
     void set_usable(bool usable);
     // Kept for the test; nothing is shown.
     void notify(const std::string& title, const std::string& text, Action on_click) override;
+    void add_menu_item(std::size_t position, MenuItem item) override;
+    void remove_menu_item(const std::string& text) override;
 
     struct Notice {
         std::string title, text;
@@ -96,6 +104,7 @@ public:
     // Posts the click action of the latest notice; throws std::out_of_range when none was shown.
     void click_notice();
 
+    // The options as given (its menu as it was first given; menu_texts() has it now).
     const TrayIconOptions& options() const { return given; }
     std::vector<std::string> menu_texts() const;
     // Posts the action of the item with this text; throws std::out_of_range when the
@@ -103,7 +112,9 @@ public:
     void choose(const std::string& text);
 
 private:
-    TrayIconOptions given;
+    const TrayIconOptions given;
+    mutable std::mutex menu_lock;
+    std::vector<MenuItem> menu;
     std::atomic<bool> is_stopped{false};
     std::atomic<bool> is_usable{true};
     mutable std::mutex notice_lock;
