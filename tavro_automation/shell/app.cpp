@@ -4,6 +4,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "environment/address_changes.h"
 #include "receiver/embedded_ftp.h"
 #include "shell/icon_file.h"
 #include "shell/loopback_socket.h"
@@ -33,6 +34,7 @@ App::App(gui::Window& root, AppOptions options)
     // A remembered port is the one the device's entry names: it is never left to chance.
     start_embedded_ftp(this->options.system_picks_startup_port && !remembered_ftp_port());
     note_address_change();
+    watch_addresses();
     start_activation_server();
     toolkit.after(LOG_PUMP_INTERVAL, [this] { read_logs(); });
     root.on_close_request([this] { close(); });
@@ -48,6 +50,7 @@ App::App(gui::Window& root, AppOptions options)
 // The program never destroys its App (its threads end with the process); tests do, and
 // then nothing may keep serving for a destroyed App.
 App::~App() {
+    address_watch.reset();
     if (activation_socket) activation_socket->close();
     if (tray_icon) tray_icon->stop();
     stop_embedded_ftp();

@@ -32,6 +32,7 @@
 #include "shell/log_queue.h"
 #include "window/form_values.h"
 
+class AddressChangeSource;
 class ArrivalNotices;
 class EmbeddedReceiver;
 class LoopbackListener;
@@ -73,6 +74,9 @@ struct AppOptions {
     std::chrono::milliseconds arrival_notice_gap = std::chrono::seconds(5);
     // Opens the receive folder when a notice is clicked; empty: the file manager.
     std::function<void(const std::filesystem::path&)> open_folder;
+    // Watches this PC's addresses while Tavro runs; empty: watch_address_changes. Tests
+    // hand in a stand-in whose word they give.
+    std::function<std::unique_ptr<AddressChangeSource>(std::function<void()> on_change)> watch_addresses;
 };
 
 class App {
@@ -109,9 +113,26 @@ public:
 
     // The PC's own address (app_address.cpp). GUI thread.
     std::string local_address_towards(const std::string& host) const;
-    // After the receiver's start: one log line when the stored server is an IPv4 address
-    // that this PC no longer holds, so the user knows to modify the device's entry.
+    // The host that current_ip() routes towards when no printer is chosen.
+    std::string default_device_host() const;
+    // This PC's address on the route to printer `index` when it is listed with an IPv4
+    // address; empty otherwise.
+    std::string route_to_printer(int index) const;
+    // The FTP server field's preset: the route to the chosen printer, else to the
+    // default device.
+    std::string address_towards_device() const;
+    // After the receiver's start, and again a few seconds after the system says the
+    // addresses changed: one log line when the stored server is an IPv4 address that
+    // this PC no longer holds, so the user knows to modify the device's entry. Each
+    // change is told once.
     void note_address_change();
+    void watch_addresses();
+    void on_address_change();
+    void check_addresses_again();
+    // Whether the text is an IPv4 address that this PC holds now.
+    bool holds_address(const std::string& address) const;
+    // False when this change was told already; remembers it otherwise.
+    bool first_note_of(const std::string& change);
     // With the device's entry of the last successful 추가 or 수정 remembered, the change
     // can be repaired: the tray notice invites it once the icon is there, and its click
     // fills the form for a 수정 of that entry with the new address and asks the question.
@@ -119,7 +140,9 @@ public:
         std::string device_url, entry_name, new_address;
     };
     std::optional<AddressRepair> address_repair;
+    // The notice, and the tray menu's item "복합기 주소록 고치기" while the repair waits.
     void offer_address_repair();
+    void withdraw_address_repair();
     void repair_address();
     // After the user picks a printer: an FTP server field that still holds what the
     // program put there takes the address on the route to the printer.
@@ -181,6 +204,11 @@ public:
     std::shared_ptr<tray::TrayIcon> tray_icon;
     std::shared_ptr<LoopbackListener> activation_socket;
     std::shared_ptr<ArrivalNotices> arrival_notices;  // made at the first arrival
+    // The system's word of address changes; each word counts, so that only the last of
+    // a burst leads to a check. The change told last, as "{stored} → {new}".
+    std::unique_ptr<AddressChangeSource> address_watch;
+    unsigned address_changes = 0;
+    std::string noted_address_change;
 
     // --- the form's widgets and values (build_ui) ---
     std::string printer_var;

@@ -35,9 +35,7 @@ void App::build_ui() {
         printer_var = items[static_cast<std::size_t>(index)];
     }
 
-    const std::string device_host = options.device_host.empty() ? std::string(DEFAULT_DEVICE_HOST)
-                                                                : options.device_host;
-    vars.add("url", options.device_host.empty() ? DEFAULT_URL : device_url(device_host));
+    vars.add("url", options.device_host.empty() ? DEFAULT_URL : device_url(default_device_host()));
     // The list is read once, at start: only a printer installed before the next start changes it.
     if (printers.empty())
         write_log("설치된 복합기가 없어 기본 주소 " + vars.get("url") +
@@ -47,7 +45,8 @@ void App::build_ui() {
     const char* field_labels[] = {"주소록 이름", "FTP 서버", "FTP 포트"};
     const char* field_keys[] = {"entry_name", "ftp_server", "ftp_port"};
     vars.add("entry_name", settings_text(settings, LAST_ENTRY_NAME_KEY));
-    ftp_server_by_program = local_address_towards(device_host);
+    // The address the chosen printer will reach this PC on, as a pick of it would give.
+    ftp_server_by_program = address_towards_device();
     vars.add("ftp_server", ftp_server_by_program);
     vars.add("ftp_port", remembered_ftp_port().value_or(options.startup_port));
     for (int row = 1; row <= 3; ++row) {

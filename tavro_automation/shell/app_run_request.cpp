@@ -160,6 +160,8 @@ void App::remember_successful_run(const RunValues& values) {
         remember_ftp_port(values.ftp_port);
         settings[LAST_DEVICE_URL_KEY] = values.url;
         settings[LAST_DEVICE_ENTRY_NAME_KEY] = values.entry_name;
+        // An entry that names this PC again leaves no repair to offer.
+        if (holds_address(settings_text(settings, "last_ftp_server"))) withdraw_address_repair();
     } else if (settings_text(settings, LAST_DEVICE_URL_KEY) == values.url &&
                settings_text(settings, LAST_DEVICE_ENTRY_NAME_KEY) == values.entry_name) {
         settings.erase(LAST_DEVICE_URL_KEY);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "environment/address_changes.h"
 #include "environment/settings.h"
 #include "platform/paths.h"
 #include "shell/start_program.h"
@@ -38,6 +39,8 @@ void AppTest::SetUp() {
         return found == routes.end() ? std::string() : found->second;
     };
     options.is_own_address = [this](const std::string& address) { return own_addresses.count(address) > 0; };
+    // No test hears the system's word of address changes; those that need it give their own.
+    options.watch_addresses = [](std::function<void()>) { return nullptr; };
     options.make_tray_icon = [](tray::TrayIconOptions given) {
         return std::make_shared<tray::HeadlessTrayIcon>(std::move(given));
     };

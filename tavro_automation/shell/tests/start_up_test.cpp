@@ -121,14 +121,15 @@ TEST_F(AppTest, PickingAnotherPrinterChangesOnlyTheDeviceAddress) {
 }
 
 // On a PC with several networks the default device's route may not be the chosen
-// printer's; an FTP server the user has not typed into follows the printer's route.
+// printer's; an FTP server the user has not typed into follows the printer's route,
+// from the start on.
 TEST_F(AppTest, PickingAPrinterMovesAnUntouchedFtpServerToTheAddressOnItsRoute) {
     routes["127.0.0.2"] = "127.0.0.12";
     routes["127.0.0.3"] = "127.0.0.13";
     App& a = start({{"A", "127.0.0.2"}, {"B", "127.0.0.3"}, {"C", "127.0.0.4"}, {"D", "printer.local"}});
     auto& combo = window().find<HeadlessComboBox>("복합기");
     auto& server = field("FTP 서버");
-    EXPECT_EQ("127.0.0.1", server.text()) << "preset from the default device's route, as before";
+    EXPECT_EQ("127.0.0.12", server.text()) << "preset from the route to the printer chosen at start";
     struct Step { int pick; const char* typed; std::string server; };
     const Step steps[] = {
         {1, nullptr, "127.0.0.13"},
@@ -147,8 +148,8 @@ TEST_F(AppTest, PickingAPrinterMovesAnUntouchedFtpServerToTheAddressOnItsRoute) 
         EXPECT_EQ(step.server, a.vars.get("ftp_server"));
     }
     EXPECT_EQ("http://127.0.0.2", a.vars.get("url"));
-    EXPECT_EQ((std::vector<std::string>{"127.0.0.1", "127.0.0.3", "127.0.0.2", "127.0.0.4"}), probed_hosts)
-        << "only the default device at start, then each picked printer until the field was typed into";
+    EXPECT_EQ((std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.4"}), probed_hosts)
+        << "the printer chosen at start, then each picked printer until the field was typed into";
 }
 
 TEST_F(AppTest, AStoredServerThatIsNoLongerThisPCsAddressIsNotedAfterTheReceiversLines) {
