@@ -39,12 +39,13 @@ std::string App::default_device_host() const {
     return options.device_host.empty() ? std::string(DEFAULT_DEVICE_HOST) : options.device_host;
 }
 
-// Only an IPv4 printer address is probed: a host name would be looked up on the window's
-// thread, which must not wait for a name server.
+// Only an IPv4 printer address is probed (a port after it, as the device's web address
+// may carry, is left out): a host name would be looked up on the window's thread, which
+// must not wait for a name server.
 std::string App::route_to_printer(int index) const {
     if (index < 0 || index >= static_cast<int>(printers.size())) return {};
-    const std::string& printer_ip = printers[static_cast<std::size_t>(index)].IP;
-    return is_ipv4_address(printer_ip) ? local_address_towards(printer_ip) : std::string();
+    const std::string host = host_of(device_url(printers[static_cast<std::size_t>(index)].IP));
+    return is_ipv4_address(host) ? local_address_towards(host) : std::string();
 }
 
 std::string App::address_towards_device() const {

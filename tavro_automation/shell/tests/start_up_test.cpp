@@ -126,7 +126,8 @@ TEST_F(AppTest, PickingAnotherPrinterChangesOnlyTheDeviceAddress) {
 TEST_F(AppTest, PickingAPrinterMovesAnUntouchedFtpServerToTheAddressOnItsRoute) {
     routes["127.0.0.2"] = "127.0.0.12";
     routes["127.0.0.3"] = "127.0.0.13";
-    App& a = start({{"A", "127.0.0.2"}, {"B", "127.0.0.3"}, {"C", "127.0.0.4"}, {"D", "printer.local"}});
+    App& a = start({{"A", "127.0.0.2"}, {"B", "127.0.0.3"}, {"C", "127.0.0.4"}, {"D", "printer.local"},
+                    {"E", "127.0.0.3:8080"}});
     auto& combo = window().find<HeadlessComboBox>("복합기");
     auto& server = field("FTP 서버");
     EXPECT_EQ("127.0.0.12", server.text()) << "preset from the route to the printer chosen at start";
@@ -136,6 +137,7 @@ TEST_F(AppTest, PickingAPrinterMovesAnUntouchedFtpServerToTheAddressOnItsRoute) 
         {0, nullptr, "127.0.0.12"},
         {2, nullptr, "127.0.0.12"},  // no route to it: the field stays
         {3, nullptr, "127.0.0.12"},  // a host name is not looked up on the window's thread
+        {4, nullptr, "127.0.0.13"},  // an address with its web port: the route to the address
         {1, "10.9.9.9", "10.9.9.9"},
         {0, nullptr, "10.9.9.9"},
     };
@@ -148,7 +150,7 @@ TEST_F(AppTest, PickingAPrinterMovesAnUntouchedFtpServerToTheAddressOnItsRoute) 
         EXPECT_EQ(step.server, a.vars.get("ftp_server"));
     }
     EXPECT_EQ("http://127.0.0.2", a.vars.get("url"));
-    EXPECT_EQ((std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.4"}), probed_hosts)
+    EXPECT_EQ((std::vector<std::string>{"127.0.0.2", "127.0.0.3", "127.0.0.2", "127.0.0.4", "127.0.0.3"}), probed_hosts)
         << "the printer chosen at start, then each picked printer until the field was typed into";
 }
 
