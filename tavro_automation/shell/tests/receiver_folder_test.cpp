@@ -93,11 +93,13 @@ TEST_F(ReceiverFolderTest, ChosenFolderRestartsTheReceiverWithThePortFieldsCurre
 TEST_F(ReceiverFolderTest, AChoiceThatCannotBeServedKeepsTheOldReceiverAndSaysWhereScansGo) {
     fs::path file_in_the_way = folder / "a file";
     ftp_test::write_file(file_in_the_way, "x");
-    struct Case { const char* what; std::string port; fs::path chosen; const char* failure; };
+    // failure: what the failure line names; the taken port's line names the port, in
+    // either of its two texts (Windows calls a port held exclusively refused).
+    struct Case { const char* what; std::string port; fs::path chosen; std::string failure; };
     const Case cases[] = {
         {"a file in the folder's place", "", file_in_the_way, "수신 폴더를 만들 수 없습니다"},
         {"a port that is no number", "스물하나", folder / "other", "FTP 포트 번호가 올바르지 않습니다"},
-        {"a port another program holds", "taken", folder / "other", "다른 프로그램이 포트"},
+        {"a port another program holds", "taken", folder / "other", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -108,13 +110,16 @@ TEST_F(ReceiverFolderTest, AChoiceThatCannotBeServedKeepsTheOldReceiverAndSaysWh
         App& a = start(ONE_PRINTER);
         pumped_log_lines();
         const EmbeddedReceiver* before = a.ftp_server.get();
-        if (!c.port.empty()) field("FTP 포트").type(c.port == "taken" ? std::to_string(holder.port()) : c.port);
+        const std::string taken = std::to_string(holder.port());
+        if (!c.port.empty()) field("FTP 포트").type(c.port == "taken" ? taken : c.port);
+        const std::string failure = c.port == "taken" ? "포트 " + taken + "번" : c.failure;
         window().folder_answers = {text(c.chosen)};
         ASSERT_TRUE(button("찾기").click());
 
         auto lines = pumped_log_lines();
         ASSERT_EQ(4u, lines.size()) << testing::PrintToString(lines);
-        EXPECT_EQ(0u, lines[2].rfind(std::string("FTP 서버 시작 실패: ") + c.failure, 0)) << lines[2];
+        EXPECT_EQ(0u, lines[2].rfind("FTP 서버 시작 실패: ", 0)) << lines[2];
+        EXPECT_NE(std::string::npos, lines[2].find(failure)) << lines[2];
         EXPECT_EQ("수신 폴더를 바꾸지 않았습니다. 스캔은 계속 " + text(receive_folder) + "에 저장됩니다.", lines[3]);
         EXPECT_EQ(before, a.ftp_server.get()) << "the old receiver goes on";
         EXPECT_TRUE(upload(port_text, "still.pdf", scan));
