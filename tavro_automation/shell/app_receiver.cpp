@@ -63,7 +63,7 @@ void App::choose_ftp_folder() {
 }
 
 void App::remember_receive_folder(const std::string& folder) {
-    settings["ftp_folder"] = folder;
+    settings[FTP_FOLDER_KEY] = folder;
     save_settings_or_say_why();
 }
 

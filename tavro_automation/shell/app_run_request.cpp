@@ -161,7 +161,7 @@ void App::remember_successful_run(const RunValues& values) {
         settings[LAST_DEVICE_URL_KEY] = values.url;
         settings[LAST_DEVICE_ENTRY_NAME_KEY] = values.entry_name;
         // An entry that names this PC again leaves no repair to offer.
-        if (holds_address(settings_text(settings, "last_ftp_server"))) withdraw_address_repair();
+        if (holds_address(settings_text(settings, LAST_FTP_SERVER_KEY))) withdraw_address_repair();
     } else if (settings_text(settings, LAST_DEVICE_URL_KEY) == values.url &&
                settings_text(settings, LAST_DEVICE_ENTRY_NAME_KEY) == values.entry_name) {
         settings.erase(LAST_DEVICE_URL_KEY);
