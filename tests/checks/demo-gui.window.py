@@ -9,23 +9,11 @@ from pathlib import Path
 
 import pyatspi
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "libs" / "testing" / "python"))
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "libs" / "testing" / "python"))
+sys.path.insert(0, str(ROOT / "tavro_automation" / "shell" / "tests"))
+from press_button_atspi import find  # noqa: E402
 from tavro_testing import eventually  # noqa: E402
-
-
-def find(node, role, name, depth=0):
-    if node is None or depth > 40:
-        return None
-    try:
-        if node.getRoleName() == role and node.name == name:
-            return node
-        for index in range(node.childCount):
-            found = find(node.getChildAtIndex(index), role, name, depth + 1)
-            if found:
-                return found
-    except Exception:  # a widget that went away while we looked
-        return None
-    return None
 
 
 def in_tavro(role, name):
