@@ -8,4 +8,11 @@ void apply_device_options(const nlohmann::json& device, DeviceOptions& options) 
     options.confirm_on_top = device.value("confirm_on_top", options.confirm_on_top);
     options.confirm_delete = device.value("confirm_delete", options.confirm_delete);
     options.address_book_link = device.value("address_book_link", options.address_book_link);
+    options.refuse_add = device.value("refuse_add", options.refuse_add);
+    options.refuse_modify = device.value("refuse_modify", options.refuse_modify);
+    options.refuse_delete = device.value("refuse_delete", options.refuse_delete);
+    options.allow_duplicates = device.value("allow_duplicates", options.allow_duplicates);
+    options.login_failure = device.value("login_failure", options.login_failure);
+    if (device.contains("maxlength"))
+        options.maxlength = device.at("maxlength").get<std::map<std::string, int>>();
 }

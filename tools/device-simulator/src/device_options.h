@@ -2,6 +2,7 @@
 // How the simulated device behaves: its administrator account and the variations of
 // real devices that the device visit must cope with.
 
+#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +23,18 @@ struct DeviceOptions {
     // The text of the address book's link on the device-management page: another
     // model or firmware may word it differently.
     std::string address_book_link = "주소록";
+    // Refusals: when set, the save of an addition, of a modification or of a deletion is
+    // answered with a page of the device's own that shows this text, and nothing changes.
+    std::string refuse_add;
+    std::string refuse_modify;
+    std::string refuse_delete;
+    // Takes a second entry of a name that is already there, as some firmwares do.
+    bool allow_duplicates = false;
+    // After a wrong password: "form" shows the login form again with the device's message;
+    // "home" goes back to the start page, not logged in, with that message in the work area.
+    std::string login_failure = "form";
+    // The maxlength that an input field of the wizards declares, by the field's name.
+    std::map<std::string, int> maxlength;
 };
 
 // Applies the fields present in the seed's "device" object; others keep their value.

@@ -24,10 +24,13 @@ std::string field(const std::string& caption, const std::string& input) {
     return "<div class=\"field\"><label class=\"caption\">" + caption + " " + input + "</label></div>\n";
 }
 
-std::string text_input(const std::string& name, const std::string& value, const std::string& type = "text",
-                       bool disabled = false) {
+std::string text_input(const DeviceOptions& options, const std::string& name, const std::string& value,
+                       const std::string& type = "text", bool disabled = false) {
+    const auto limit = options.maxlength.find(name);
+    const std::string maxlength =
+        limit == options.maxlength.end() ? "" : " maxlength=\"" + std::to_string(limit->second) + "\"";
     return "<input type=\"" + type + "\" name=\"" + name + "\" value=\"" + escape_html(value) +
-           "\" autocomplete=\"off\"" + (disabled ? " disabled" : "") + ">";
+           "\" autocomplete=\"off\"" + maxlength + (disabled ? " disabled" : "") + ">";
 }
 
 std::string kind_choices(const std::string& checked_kind, bool locked) {
@@ -56,12 +59,12 @@ std::string protocol_choices(const std::string& protocol) {
 
 }  // namespace
 
-std::string frameset_page() {
+std::string frameset_page(const std::string& work_page) {
     return "<!DOCTYPE html>\n<html lang=\"ko\"><head><meta charset=\"utf-8\"><title>" + std::string(DEVICE_NAME) +
            " 웹 관리</title></head>\n"
            "<frameset rows=\"44,*\" frameborder=\"0\" border=\"0\">\n"
            "<frame name=\"header\" src=\"/header\" title=\"머리글 영역\" scrolling=\"no\" noresize>\n"
-           "<frame name=\"work\" src=\"/admin/\" title=\"작업 영역\">\n"
+           "<frame name=\"work\" src=\"" + escape_html(work_page) + "\" title=\"작업 영역\">\n"
            "</frameset></html>\n";
 }
 
@@ -78,15 +81,16 @@ std::string login_page(const std::string& message, const DeviceOptions& options)
     std::string body = "<h1>로그인</h1>\n";
     if (!message.empty()) body += "<p class=\"message\">" + escape_html(message) + "</p>\n";
     body += "<form method=\"post\" action=\"/login\" class=\"content\">\n" +
-            field("로그인 사용자 이름", text_input("userid_work", "")) +
-            field("로그인 비밀번호", text_input("password_work", "", "password")) +
+            field("로그인 사용자 이름", text_input(options, "userid_work", "")) +
+            field("로그인 비밀번호", text_input(options, "password_work", "", "password")) +
             "<div class=\"buttons\"><input type=\"submit\" value=\"로그인\">"
             "<input type=\"button\" value=\"취소\" onclick=\"location.href='/'\"></div>\n</form>";
     return device_document("로그인", body, options.delay_ms);
 }
 
-std::string work_home_page(bool logged_in, const DeviceOptions& options) {
+std::string work_home_page(bool logged_in, const std::string& message, const DeviceOptions& options) {
     std::string body = "<h1>장치 상태</h1>\n<p>상태: 대기 중 · 용지: A4 보통지</p>\n";
+    if (!logged_in && !message.empty()) body += "<p class=\"message\">" + escape_html(message) + "</p>\n";
     if (logged_in)
         body += "<ul class=\"menu content\"><li><a href=\"/admin/device\">장치 관리</a></li>"
                 "<li><a href=\"/admin/jobs\">작업 목록</a></li></ul>";
@@ -197,16 +201,16 @@ std::string add_wizard_page(const DeviceOptions& options) {
         "<section id=\"form_STEP\" class=\"step\">\n" + kind_choices("", false) +
         "<div class=\"buttons\"><input type=\"button\" value=\"취소\" data-go=\"cancel\">"
         "<input type=\"button\" value=\"다음으로 이동\" data-go=\"form_NAME\"></div></section>\n"
-        "<section id=\"form_NAME\" class=\"step\" hidden>\n" + field("이름", text_input("entryNameIn", "")) +
+        "<section id=\"form_NAME\" class=\"step\" hidden>\n" + field("이름", text_input(options, "entryNameIn", "")) +
         "<div class=\"buttons\"><input type=\"button\" value=\"이전으로 이동\" data-go=\"form_STEP\">"
         "<input type=\"button\" value=\"다음으로 이동\" data-go=\"form_FOLDER\"></div></section>\n"
         "<section id=\"form_FOLDER\" class=\"step\" hidden>\n" + protocol_choices("SMB") +
-        field("포트 번호", text_input("folderPortNoIn", "", "text", true)) +
-        field("서버 이름", text_input("folderServerNameIn", "")) +
-        field("경로", text_input("folderPathIn", "")) +
-        field("로그인 사용자 이름", text_input("folderAuthUserNameIn", "")) +
-        field("로그인 비밀번호", text_input("wk_folderPasswordIn", "", "password")) +
-        field("비밀번호 재입력", text_input("wk_folderPasswordConfirmIn", "", "password")) +
+        field("포트 번호", text_input(options, "folderPortNoIn", "", "text", true)) +
+        field("서버 이름", text_input(options, "folderServerNameIn", "")) +
+        field("경로", text_input(options, "folderPathIn", "")) +
+        field("로그인 사용자 이름", text_input(options, "folderAuthUserNameIn", "")) +
+        field("로그인 비밀번호", text_input(options, "wk_folderPasswordIn", "", "password")) +
+        field("비밀번호 재입력", text_input(options, "wk_folderPasswordConfirmIn", "", "password")) +
         "<div class=\"buttons\"><input type=\"button\" value=\"이전으로 이동\" data-go=\"form_NAME\">"
         "<input type=\"button\" value=\"다음으로 이동\" data-go=\"form_CONFIRM\"></div></section>\n"
         "<section id=\"form_CONFIRM\" class=\"step\" hidden>\n<p>다음 내용으로 등록합니다.</p>"
@@ -280,9 +284,9 @@ std::string modify_folder_page(const AddressBookEntry& entry, const DeviceOption
         "<input type=\"hidden\" name=\"id\" value=\"" + std::to_string(entry.id) + "\">"
         "<input type=\"hidden\" name=\"step\" value=\"confirm\">\n"
         "<section id=\"form_FOLDER\">\n" + protocol_choices(entry.protocol) +
-        field("포트 번호", text_input("folderPortNoIn", entry.port)) +
-        field("서버 이름", text_input("folderServerNameIn", entry.server)) +
-        field("로그인 사용자 이름", text_input("folderAuthUserNameIn", entry.user)) +
+        field("포트 번호", text_input(options, "folderPortNoIn", entry.port)) +
+        field("서버 이름", text_input(options, "folderServerNameIn", entry.server)) +
+        field("로그인 사용자 이름", text_input(options, "folderAuthUserNameIn", entry.user)) +
         "<p>비밀번호는 이 화면에서 바꾸지 않습니다.</p>\n"
         "<div class=\"buttons\"><input type=\"button\" value=\"취소\" onclick=\"location.href='/admin/addressbook'\">"
         "<input type=\"button\" value=\"다음으로 이동\" id=\"folder-next\"></div></section>\n</form>";

@@ -16,10 +16,13 @@ struct FolderDraft {
     std::string user;
 };
 
-std::string frameset_page();
+// The work frame opens work_page (the start page, or the address book after a save that
+// the top-level page answered).
+std::string frameset_page(const std::string& work_page = "/admin/");
 std::string header_page(bool logged_in, const DeviceOptions& options);
 std::string login_page(const std::string& message, const DeviceOptions& options);
-std::string work_home_page(bool logged_in, const DeviceOptions& options);
+// message: shown to one who is not logged in (a refused login).
+std::string work_home_page(bool logged_in, const std::string& message, const DeviceOptions& options);
 std::string device_menu_page(const DeviceOptions& options);
 std::string address_book_page(const std::vector<AddressBookEntry>& entries, const DeviceOptions& options);
 std::string entry_detail_page(const AddressBookEntry& entry, const DeviceOptions& options);

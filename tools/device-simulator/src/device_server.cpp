@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* HTML = "text/html; charset=utf-8";
 constexpr auto SCAN_TIME_LIMIT = std::chrono::seconds(10);
+constexpr const char* LOGIN_REFUSED_TEXT = "로그인 사용자 이름 또는 비밀번호가 올바르지 않습니다.";
 
 std::string session_token(const httplib::Request& request) {
     const std::string cookies = request.get_header_value("Cookie");
@@ -111,7 +112,13 @@ void DeviceServer::add_routes() {
         response.set_content(html, HTML);
     };
 
-    s.Get("/", [=](const httplib::Request&, httplib::Response& response) { page(response, frameset_page()); });
+    // "?work=addressbook": after a save answered on the top-level page, the address book again.
+    s.Get("/", [=](const httplib::Request& request, httplib::Response& response) {
+        const std::string work = request.get_param_value("work");
+        page(response, frameset_page(work == "addressbook" ? "/admin/addressbook"
+                                     : request.has_param("login") ? "/admin/?login=failed"
+                                                                  : "/admin/"));
+    });
     s.Get("/header", [=, this](const httplib::Request& request, httplib::Response& response) {
         page(response, header_page(logged_in(request), options));
     });
@@ -122,7 +129,8 @@ void DeviceServer::add_routes() {
         if (request.get_param_value("userid_work") != options.admin_id ||
             request.get_param_value("password_work") != options.admin_password) {
             ++failed_logins;
-            page(response, login_page("로그인 사용자 이름 또는 비밀번호가 올바르지 않습니다.", options));
+            if (options.login_failure == "home") return redirect(response, "/?login=failed");
+            page(response, login_page(LOGIN_REFUSED_TEXT, options));
             return;
         }
         ++logins;
@@ -137,7 +145,8 @@ void DeviceServer::add_routes() {
     });
 
     s.Get("/admin/", [=, this](const httplib::Request& request, httplib::Response& response) {
-        page(response, work_home_page(logged_in(request), options));
+        const bool refused = request.get_param_value("login") == "failed";
+        page(response, work_home_page(logged_in(request), refused ? LOGIN_REFUSED_TEXT : "", options));
     });
     s.Get("/admin/device", [=, this](const httplib::Request& request, httplib::Response& response) {
         if (!logged_in(request)) return redirect(response, "/admin/");
@@ -153,6 +162,8 @@ void DeviceServer::add_routes() {
     });
     s.Post("/admin/addressbook/delete", [=, this](const httplib::Request& request, httplib::Response& response) {
         if (!logged_in(request)) return redirect(response, "/admin/");
+        if (!options.refuse_delete.empty())
+            return page(response, message_page("삭제 실패", options.refuse_delete, "/admin/addressbook", "주소록으로", options));
         std::vector<int> ids;
         const auto count = request.get_param_value_count("entry");
         for (std::size_t i = 0; i < count; ++i)
@@ -186,9 +197,10 @@ void DeviceServer::add_routes() {
         const auto back = [&](const std::string& why) {
             page(response, message_page("등록 실패", why, "/admin/addressbook", "주소록으로", options));
         };
+        if (!options.refuse_add.empty()) return back(options.refuse_add);
         if (entry.kind != "folder") return back("폴더 수신처만 등록할 수 있습니다.");
         if (entry.name.empty()) return back("이름이 없습니다.");
-        if (book.find_by_name(entry.name)) return back("같은 이름의 항목이 이미 있습니다.");
+        if (!options.allow_duplicates && book.find_by_name(entry.name)) return back("같은 이름의 항목이 이미 있습니다.");
         if (entry.password != request.get_param_value("wk_folderPasswordConfirmIn"))
             return back("비밀번호가 일치하지 않습니다.");
         book.add(entry);
@@ -217,12 +229,15 @@ void DeviceServer::add_routes() {
             page(response, modify_folder_page(*entry, options));
         } else if (step == "confirm") {
             page(response, modify_confirm_page(*entry, draft, on_top, options));
+        } else if (step == "save" && !options.refuse_modify.empty()) {
+            page(response, message_page("변경 실패", options.refuse_modify, on_top ? "/" : "/admin/addressbook",
+                                        on_top ? "처음으로" : "주소록으로", options));
         } else if (step == "save") {
             entry->port = draft.port;
             entry->server = draft.server;
             entry->user = draft.user;
             book.replace(*entry);
-            redirect(response, on_top ? "/" : "/admin/addressbook");
+            redirect(response, on_top ? "/?work=addressbook" : "/admin/addressbook");
         } else {
             response.status = 400;
         }

@@ -4,6 +4,9 @@
 //
 //   device-simulator [--port 0] [--seed FILE.json] [--admin-id admin] [--delay-ms 0]
 //                    [--no-modify-alert] [--confirm-on-top] [--no-delete-confirm]
+//                    [--address-book-link TEXT] [--refuse-add TEXT] [--refuse-modify TEXT]
+//                    [--refuse-delete TEXT] [--allow-duplicates] [--login-failure form|home]
+//                    [--maxlength FIELD=N ...]
 //                    [--https redirect|only --https-certificate PEM --https-key PEM]
 // The administrator's password comes from DEVICE_SIMULATOR_ADMIN_PASSWORD (or the seed).
 #include <pthread.h>
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <map>
 #include <thread>
 
 #include <CLI/CLI.hpp>
@@ -45,7 +49,9 @@ int main(int argc, char** argv) {
     std::optional<std::string> admin_id;
     std::optional<int> delay_ms;
     std::optional<std::string> address_book_link;
-    bool no_modify_alert = false, confirm_on_top = false, no_delete_confirm = false;
+    std::optional<std::string> refuse_add, refuse_modify, refuse_delete, login_failure;
+    std::vector<std::string> maxlength;
+    bool no_modify_alert = false, confirm_on_top = false, no_delete_confirm = false, allow_duplicates = false;
     app.add_option("--port", port, "TCP port on 127.0.0.1 (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_option("--seed", seed_file, "JSON file with device options and address-book entries")->check(CLI::ExistingFile);
     app.add_option("--admin-id", admin_id, "administrator's login ID (default admin)");
@@ -61,6 +67,23 @@ int main(int argc, char** argv) {
     app.add_option("--https-certificate", https.certificate_file, "the certificate (PEM) of the https:// pages");
     app.add_option("--https-key", https.key_file, "its private key (PEM)");
     app.add_option("--https-redirect-host", https.redirect_host, "the host the redirect names (default 127.0.0.1)");
+    app.add_option("--refuse-add", refuse_add, "refuse every addition with a page that shows TEXT");
+    app.add_option("--refuse-modify", refuse_modify, "refuse every modification with a page that shows TEXT");
+    app.add_option("--refuse-delete", refuse_delete, "refuse every deletion with a page that shows TEXT");
+    app.add_flag("--allow-duplicates", allow_duplicates, "take a second entry of a name that is already there");
+    app.add_option("--login-failure", login_failure,
+                   "after a wrong password: form (the login form again) or home (the start page, not logged in), "
+                   "each with the device's message")
+        ->check(CLI::IsMember({"form", "home"}));
+    app.add_option("--maxlength", maxlength, "FIELD=N: the wizards' input named FIELD declares maxlength N (repeatable)")
+        ->check([](const std::string& text) {
+            const auto equals = text.find('=');
+            return equals == std::string::npos || equals == 0 ||
+                           text.find_first_not_of("0123456789", equals + 1) != std::string::npos ||
+                           equals + 1 == text.size()
+                       ? std::string("expected FIELD=N")
+                       : std::string();
+        });
     CLI11_PARSE(app, argc, argv);
     https.kind = https_kind == "redirect" ? HttpsMode::Kind::redirect
                  : https_kind == "only"   ? HttpsMode::Kind::only
@@ -81,6 +104,15 @@ int main(int argc, char** argv) {
     if (confirm_on_top) options.confirm_on_top = true;
     if (no_delete_confirm) options.confirm_delete = false;
     if (address_book_link) options.address_book_link = *address_book_link;
+    if (refuse_add) options.refuse_add = *refuse_add;
+    if (refuse_modify) options.refuse_modify = *refuse_modify;
+    if (refuse_delete) options.refuse_delete = *refuse_delete;
+    if (allow_duplicates) options.allow_duplicates = true;
+    if (login_failure) options.login_failure = *login_failure;
+    for (const auto& limit : maxlength) {
+        const auto equals = limit.find('=');
+        options.maxlength[limit.substr(0, equals)] = std::stoi(limit.substr(equals + 1));
+    }
 
     // Signals go to one thread that stops the server; the others never see them.
     sigset_t stop_signals;
