@@ -73,7 +73,7 @@ json call_in_world(PageCore& page, const std::string& session, const std::string
 // of the chain as waiting.h says; without, it takes one look. Frames of the same process
 // take one call for the whole chain; each frame in a process of its own adds a few.
 Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadline, const json& action = nullptr,
-                bool waiting = false) {
+                bool waiting = false, const json& value = nullptr) {
     std::vector<std::vector<Step>::const_iterator> ends;  // where each document's steps end
     for (auto it = steps.begin(); it != steps.end(); ++it)
         if (it->kind == Step::Kind::content_frame) ends.push_back(it);
@@ -96,7 +96,7 @@ Found find_once(PageCore& page, const std::vector<Step>& steps, Deadline deadlin
         const auto wait = waiting ? std::clamp(left, std::chrono::milliseconds(0), IN_PAGE_WAIT)
                                   : std::chrono::milliseconds(0);
         json result = call_in_world(page, found.session, frame_id, found.context, "find",
-                                    json::array({remaining, action, nullptr, page_limits(wait)}), true, deadline);
+                                    json::array({remaining, action, value, page_limits(wait)}), true, deadline);
         const json& outcome = result.value("value", json::object());
         if (!outcome.is_object()) throw ProtocolError("the query gave no answer");
         if (outcome.contains("error")) {
@@ -162,6 +162,16 @@ void mouse_click(PageCore& page, double x, double y, Deadline deadline) {
     page.call("Input.dispatchMouseEvent", release, deadline);
 }
 
+// How the browser counts a text's length (maxlength): characters beyond the BMP take two.
+std::size_t utf16_length(const std::string& utf8) {
+    std::size_t units = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+        units += c >= 0xF0 ? 2 : 1;
+    }
+    return units;
+}
+
 std::string ms(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
 
 // The action's waiting loop (see waiting.h). attempt() returns true when done, or sets
@@ -216,8 +226,8 @@ bool ready_for(const json& state, std::string& seen) {
 
 // Finds the single element; false (with seen set) when it is not there yet.
 bool find_single(PageCore& page, const std::vector<Step>& steps, Deadline deadline, std::string& seen, Found& found,
-                 const std::string& action) {
-    found = find_once(page, steps, deadline, action, true);
+                 const std::string& action, const json& value = nullptr) {
+    found = find_once(page, steps, deadline, action, true, value);
     if (found.count == 1) return true;
     if (found.count > 1) throw ActionFailure(plural_matches(found.count));
     seen = found.seen;
@@ -304,8 +314,15 @@ void Locator::fill(const std::string& value, Timeout timeout) const {
     wait_for_action(page, "fill " + describe(), timeout,
                     [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps_, deadline, seen, found, value.empty() ? "clear" : "fill")) return false;
+        if (!find_single(page, steps_, deadline, seen, found, value.empty() ? "clear" : "fill",
+                         json{{"length", utf16_length(value)}}))
+            return false;
         const json& ready = found.check;
+        if (ready.contains("maxlength")) {
+            release_objects(page);
+            throw ValueTooLong("fill " + describe() + " refused: " + ready.value("state", ""),
+                               ready.value("maxlength", 0));
+        }
         if (!ready_for(ready, seen)) return false;
         if (ready.value("direct", false)) {
             json set = on_held(page, found, "set-value", value, deadline);
@@ -367,11 +384,12 @@ void Locator::wait_for_visible(Timeout timeout) const {
 
 namespace {
 
-json read_element(PageCore& page, const std::vector<Step>& steps, const std::string& what, Timeout timeout) {
+json read_element(PageCore& page, const std::vector<Step>& steps, const std::string& what, Timeout timeout,
+                  const char* action = "read") {
     json out;
     wait_for_action(page, what, timeout, [&](Deadline deadline, std::string& seen) {
         Found found;
-        if (!find_single(page, steps, deadline, seen, found, "read")) return false;
+        if (!find_single(page, steps, deadline, seen, found, action)) return false;
         out = found.check;
         return out.value("state", "") == "ok";
     });
@@ -386,6 +404,10 @@ std::string Locator::text_content(Timeout timeout) const {
 
 std::string Locator::input_value(Timeout timeout) const {
     return read_element(*page_, steps_, "read value of " + describe(), timeout).value("value", "");
+}
+
+std::string Locator::visible_text(Timeout timeout) const {
+    return read_element(*page_, steps_, "read visible text of " + describe(), timeout, "visible-text").value("text", "");
 }
 
 bool Locator::is_checked(Timeout timeout) const {

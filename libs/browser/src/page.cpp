@@ -351,6 +351,11 @@ std::string Page::url() const {
     return core_->url;
 }
 
+std::size_t Page::main_document_count() const {
+    std::lock_guard lock(core_->connection->state_mutex());
+    return core_->main_loaders.size();
+}
+
 Locator Page::locator(const std::string& css) const { return Locator(core_, {}).locator(css); }
 Locator Page::get_by_role(Role role, const std::string& name, bool exact) const {
     return Locator(core_, {}).get_by_role(role, name, exact);

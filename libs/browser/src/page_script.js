@@ -292,6 +292,9 @@ async function pageScript(entry, ...args) {
     const editableInput = tag === 'input' && !['checkbox', 'radio', 'file', 'submit', 'reset', 'button', 'image', 'hidden'].includes(inputType(e));
     if (!(editableInput || tag === 'textarea' || e.isContentEditable)) return { state: 'not an editable field', fatal: true };
     if (e.readOnly) return { state: 'read-only' };
+    // value of "fill": {length} of the text in UTF-16 units (never the text itself).
+    if (action === 'fill' && value && 'maxLength' in e && e.maxLength >= 0 && value.length > e.maxLength)
+      return { state: 'the value is longer than the field\'s maxlength ' + e.maxLength, fatal: true, maxlength: e.maxLength };
     if (action === 'set-value') {
       e.value = value;
       e.dispatchEvent(new win.Event('input', { bubbles: true, composed: true }));
@@ -323,12 +326,16 @@ async function pageScript(entry, ...args) {
 
   // Whether the action can go ahead on e: {state: 'ok', ...} or {state: what was seen},
   // with fatal: true when waiting cannot help. Actions: "visible", "click", "check",
-  // "uncheck", "fill", "clear", "set-value" (value: the text) and "read".
+  // "uncheck", "fill", "clear", "set-value" (value: the text), "read" and "visible-text".
   const act = async (e, action, value, limits) => {
     if (!e.isConnected) return { state: 'not attached' };
     if (action === 'read') {
       return { state: 'ok', text: e.textContent || '', value: 'value' in e ? String(e.value) : '',
                checked: !!e.checked || e.getAttribute('aria-checked') === 'true', visible: visible(e) };
+    }
+    if (action === 'visible-text') {
+      if (!parsed(e.ownerDocument)) return { state: 'the page is still loading' };
+      return { state: 'ok', text: e.innerText || '' };
     }
     if (!visible(e)) return { state: 'not visible' };
     if (action === 'visible') return { state: 'ok' };

@@ -165,6 +165,48 @@ TEST(Actions, FillReplacesTheWholeValueWithInputEvents) {
     }
 }
 
+// The browser keeps only the start of a longer value; the driver refuses it instead.
+TEST(Actions, FillRefusesAValueLongerThanTheFieldsMaxlengthAndTypesNothing) {
+    TestSite site;
+    site.page("/form", html("<input name=entryNameIn maxlength=6 value='old'><input name=free>"));
+    Session s;
+    s.page.navigate(site.url("/form"));
+    auto name = s.page.locator("input[name=entryNameIn]");
+    name.fill("😀😀😀");  // three characters, six UTF-16 units as the browser counts: fits
+    EXPECT_EQ("😀😀😀", name.input_value());
+    name.fill("스캔PC-1");  // six characters: fits
+    for (const std::string too_long : {"스캔PC-12", "😀😀😀😀"}) {
+        try {
+            name.fill(too_long, 1000ms);
+            ADD_FAILURE() << too_long << " was typed";
+        } catch (const browser::ValueTooLong& e) {
+            EXPECT_EQ(e.limit(), 6);
+            EXPECT_FALSE(contains(e.what(), too_long)) << e.what();
+        }
+    }
+    EXPECT_EQ("스캔PC-1", name.input_value()) << "nothing of the refused values was typed";
+    s.page.locator("input[name=free]").fill("스캔PC-3층-복사실");
+    EXPECT_EQ("스캔PC-3층-복사실", s.page.locator("input[name=free]").input_value());
+}
+
+TEST(Actions, VisibleTextIsWhatTheUserSeesAndMainDocumentsAreCounted) {
+    TestSite site;
+    site.page("/", html("<h1>등록 실패</h1><p>주소록이   가득 찼습니다.</p><p style='display:none'>숨은 글</p>"
+                        "<a href='/next'>주소록으로</a>"));
+    site.page("/next", html("<p>다음</p>"));
+    Session s;
+    const std::size_t before = s.page.main_document_count();
+    s.page.navigate(site.url("/"));
+    EXPECT_EQ(s.page.main_document_count(), before + 1);
+    const std::string text = s.page.locator("body").visible_text();
+    EXPECT_TRUE(contains(text, "등록 실패")) << text;
+    EXPECT_TRUE(contains(text, "주소록이 가득 찼습니다.")) << text;
+    EXPECT_FALSE(contains(text, "숨은 글")) << text;
+    s.page.get_by_role(Role::link, "주소록으로").click();
+    s.page.get_by_text("다음").wait_for_visible();
+    EXPECT_EQ(s.page.main_document_count(), before + 2);
+}
+
 TEST(Actions, CheckTicksOnlyWhatIsNotTickedAndVerifiesIt) {
     TestSite site;
     site.page("/check", html(R"(

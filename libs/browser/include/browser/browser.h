@@ -107,6 +107,17 @@ private:
     std::optional<Certificate> certificate_;
 };
 
+// fill() of a field that declares a maxlength shorter than the value: the browser would
+// keep only its start. Nothing is typed. limit() is the field's maxlength.
+class ValueTooLong : public Error {
+public:
+    ValueTooLong(const std::string& what, int limit) : Error(what), limit_(limit) {}
+    int limit() const { return limit_; }
+
+private:
+    int limit_;
+};
+
 using Timeout = std::optional<std::chrono::milliseconds>;  // empty: the default limit
 
 constexpr std::chrono::milliseconds DEFAULT_TIMEOUT{30000};
@@ -186,7 +197,9 @@ public:
     // fill, check and uncheck, it also waits until the element's page has been parsed
     // and its DOMContentLoaded handlers have run: before, its scripts may not be set up.
     void click(Timeout timeout = std::nullopt) const;
-    // Focuses the field and replaces its whole value (empty text empties it).
+    // Focuses the field and replaces its whole value (empty text empties it). Throws
+    // ValueTooLong, typing nothing, when the field's maxlength is shorter than the value
+    // (both counted in UTF-16 units, as the browser counts them).
     void fill(const std::string& value, Timeout timeout = std::nullopt) const;
     // Ticks a checkbox or radio button unless it is ticked already, then verifies it.
     void check(Timeout timeout = std::nullopt) const;
@@ -198,6 +211,9 @@ public:
     std::string text_content(Timeout timeout = std::nullopt) const;
     std::string input_value(Timeout timeout = std::nullopt) const;
     bool is_checked(Timeout timeout = std::nullopt) const;
+    // The text a user sees in the element (the browser's innerText), once its document
+    // has been parsed and its DOMContentLoaded handlers have run.
+    std::string visible_text(Timeout timeout = std::nullopt) const;
     // Does not wait: false when nothing matches.
     bool is_visible() const;
 
@@ -239,6 +255,9 @@ public:
     // connection, unknown host, bad address) throws with the browser's text and the URL.
     void navigate(const std::string& url, Timeout timeout = std::nullopt);
     std::string url() const;
+    // How many documents the page's main frame has shown since the page was made: it
+    // grows by one each time the page itself (not one of its frames) loads another.
+    std::size_t main_document_count() const;
 
     Locator locator(const std::string& css) const;
     Locator get_by_role(Role role, const std::string& name = {}, bool exact = false) const;
