@@ -27,6 +27,9 @@ struct VisitArguments {
     std::string ftp_user = "anonymous";
     std::string browser;
     bool headless = false;
+    // 추가 of a name the device lists already: "modify" changes that entry instead;
+    // empty: the visit fails, making nothing. Every row of a device list alike.
+    std::string if_exists;
     // A failed visit leaves its report in a new folder inside this one; empty: no report.
     std::string report_folder;
     // A device certificate other than the remembered one is accepted and remembered.

@@ -85,6 +85,7 @@ bool visit_device(const VisitArguments& arguments, const RunValues& values, cons
     VisitOptions options;
     options.browser_executable = platform::utf8_to_path(arguments.browser);
     options.headless = arguments.headless;
+    if (arguments.if_exists == "modify") options.on_existing = VisitOptions::OnExisting::modify;
     options.frontend = Frontend::command_line;
     options.report_folder = platform::utf8_to_path(arguments.report_folder);
     options.certificates_file = remembered_certificates_file();
@@ -148,6 +149,9 @@ void add_visit_command(CLI::App& app, int& exit_status) {
     visit->add_option("--ftp-user", arguments->ftp_user, "FTP 사용자 이름")->capture_default_str();
     visit->add_option("--browser", arguments->browser, "브라우저 실행 파일 (기본: Edge를 찾음, TAVRO_BROWSER)");
     visit->add_flag("--headless", arguments->headless, "창 없이 실행");
+    visit->add_option("--if-exists", arguments->if_exists,
+                      "추가할 이름이 주소록에 이미 있을 때: modify는 그 항목을 수정 (없으면 아무것도 만들지 않고 실패)")
+        ->check(CLI::IsMember({"modify"}));
     visit->add_option("--report-folder", arguments->report_folder,
                       "실패하면 진단 자료(화면, HTML, 로그)를 이 폴더 안의 새 폴더에 저장");
     visit->add_flag("--trust-new-certificate", arguments->trust_new_certificate,

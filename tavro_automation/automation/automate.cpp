@@ -3,10 +3,12 @@
 // report_capture.cpp).
 #include "automation/automate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 
 #include "automation/device_certificate.h"
 #include "automation/failure_classification.h"
+#include "automation/device_answer.h"
 #include "automation/failure_report.h"
 #include "automation/report_capture.h"
 #include "automation/visit_failure.h"
@@ -25,6 +28,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
+// How long the text of the device's pages before the login may take to be read.
+constexpr milliseconds KNOWN_TEXT_LIMIT{2000};
 // The device's pages take this long where the visit waits for them without a sign.
 constexpr milliseconds ADDRESS_BOOK_LOAD_WAIT{2000};
 constexpr milliseconds BEFORE_LOGOUT_WAIT{1000};
@@ -40,12 +45,6 @@ constexpr milliseconds LOGOUT_ANSWER_LIMIT{3000};
 // How long the logout after a failure may take altogether, its click included.
 constexpr milliseconds LOGOUT_AFTER_FAILURE_LIMIT{3000};
 
-using WorkFrame = std::function<browser::Frame()>;
-
-browser::Frame header_frame(const browser::Page& page) {
-    return page.get_by_title("머리글 영역").content_frame();
-}
-
 void modify_steps(browser::Page& page, browser::Frame work, const WorkFrame& work_frame, const RunValues& values,
                   const LogCallback& log, VisitSteps& steps) {
     steps.begin("변경 화면 열기");
@@ -58,9 +57,9 @@ void modify_steps(browser::Page& page, browser::Frame work, const WorkFrame& wor
     page.wait_for_timeout(AFTER_KIND_PAGE_WAIT);
     work = work_frame();
     steps.begin("FTP 설정 입력");
-    work.locator("input[name=\"folderPortNoIn\"]").fill(values.ftp_port);
-    work.locator("input[name=\"folderServerNameIn\"]").fill(values.ftp_server);
-    work.locator("input[name=\"folderAuthUserNameIn\"]").fill(values.ftp_user);
+    fill_field(work.locator("input[name=\"folderPortNoIn\"]"), "folderPortNoIn", values.ftp_port);
+    fill_field(work.locator("input[name=\"folderServerNameIn\"]"), "folderServerNameIn", values.ftp_server);
+    fill_field(work.locator("input[name=\"folderAuthUserNameIn\"]"), "folderAuthUserNameIn", values.ftp_user);
     page.once_dialog([&log](browser::Dialog& dialog) {
         log("알람 확인");
         dialog.accept();
@@ -71,25 +70,49 @@ void modify_steps(browser::Page& page, browser::Frame work, const WorkFrame& wor
     log("다음으로 이동 완료");
     page.wait_for_timeout(AFTER_FOLDER_PAGE_WAIT);
     steps.begin("확인");
+    // The device's answer to "확인" comes as a dialog or a page: watched from the click on.
+    const DialogAnswer dialogs(page);
+    std::optional<browser::Locator> clicked;
     try {
         work = work_frame();
         work.get_by_role(Role::button, "확인").wait_for_visible(CONFIRM_BUTTON_LIMIT);
-        work.get_by_role(Role::button, "확인").click();
+        clicked = work.get_by_role(Role::button, "확인");
+        clicked->click();
         log("확인 완료");
     } catch (const std::exception&) {
         // Some devices show their last page on the top-level page instead.
-        page.get_by_role(Role::button, "확인").click(CONFIRM_BUTTON_LIMIT);
+        clicked = page.get_by_role(Role::button, "확인");
+        clicked->click(CONFIRM_BUTTON_LIMIT);
         log("확인 완료");
     }
     page.wait_for_timeout(AFTER_CONFIRM_WAIT);
+    steps.begin("복합기의 변경 결과 확인");
+    expect_taken(wait_for_save_answer(page, work_frame, *clicked, dialogs, [] { return true; }, browser::DEFAULT_TIMEOUT),
+                 values, "확인");
     log("수정 완료");
 }
 
-void delete_steps(browser::Page& page, const browser::Frame& work, const LogCallback& log, VisitSteps& steps) {
+void delete_steps(browser::Page& page, const browser::Frame& work, const WorkFrame& work_frame,
+                  const RunValues& values, const LogCallback& log, VisitSteps& steps) {
     steps.begin("삭제");
-    page.once_dialog([](browser::Dialog& dialog) { dialog.accept(); });
-    work.get_by_role(Role::listitem).filter_has_text("삭제").click();
+    // The device's question is accepted; any other dialog is its answer.
+    const DialogAnswer dialogs(page);
+    const browser::Locator item = work.get_by_role(Role::listitem).filter_has_text("삭제");
+    item.click();
     page.wait_for_timeout(AFTER_DELETE_WAIT);
+    steps.begin("복합기의 삭제 결과 확인");
+    const auto gone = [&] { return work_frame().get_by_text(values.entry_name, /*exact=*/true).count() == 0; };
+    const SaveAnswer answer = wait_for_save_answer(page, work_frame, item, dialogs, gone, browser::DEFAULT_TIMEOUT);
+    if (answer.kind == SaveAnswer::Kind::none && address_book_shown(work_frame())) {
+        VisitFailure failure;
+        failure.kind = VisitFailureKind::list_disagrees;
+        failure.entry_name = values.entry_name;
+        failure.listed = "아직 있습니다";
+        failure.detail = "the entry is still listed " + std::to_string(browser::DEFAULT_TIMEOUT.count()) +
+                         " ms after the deletion";
+        throw VisitStop(failure);
+    }
+    expect_taken(answer, values, "삭제");
     log("삭제 완료");
 }
 
@@ -107,10 +130,14 @@ void wait_for_logout_answer(const browser::Page& page, milliseconds limit = LOGO
 // After a failure once the login was clicked: many devices allow one administrator
 // session at a time and would refuse the next run's login until theirs times out. One
 // short try, whatever the page shows; its own failure is of no interest to the user.
-void log_out_after_failure(const browser::Page& page) {
+// A page of the device's own without the header (a refusal on the top-level page) is left
+// for the device's start page, whose header has the logout.
+void log_out_after_failure(browser::Page& page, const std::string& url) {
     const auto deadline = std::chrono::steady_clock::now() + LOGOUT_AFTER_FAILURE_LIMIT;
     try {
-        header_frame(page).get_by_role(Role::link, "로그아웃").click(LOGOUT_AFTER_FAILURE_LIMIT);
+        if (page.get_by_title("머리글 영역").count() == 0) page.navigate(url, LOGOUT_AFTER_FAILURE_LIMIT);
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        header_frame(page).get_by_role(Role::link, "로그아웃").click(std::max(left, milliseconds(1)));
     } catch (const std::exception&) {
         return;
     }
@@ -122,23 +149,29 @@ void log_out_after_failure(const browser::Page& page) {
 // address book (장치 관리, then 주소록) and let it load, add, modify or delete the entry,
 // then log out and wait for the device's answer. Throws the first failure;
 // login_clicked is set as the login is clicked; steps names the step that runs.
-void visit(browser::Page& page, const RunValues& values, const LogCallback& log, bool& login_clicked,
-           VisitSteps& steps, const CertificateTrust& trust, bool restarted) {
+void visit(browser::Page& page, const RunValues& values, const VisitOptions& options, const LogCallback& log,
+           bool& login_clicked, VisitSteps& steps, const CertificateTrust& trust, bool restarted) {
     const WorkFrame work_frame = [&page] { return page.locator("frame[name=\"work\"]").content_frame(); };
 
     steps.begin("복합기 웹 페이지 열기");
     open_device_page(page, values.url, trust, log, restarted);
     const browser::Frame header = header_frame(page);
+    // What the device shows before the login: its answer's own words are the lines it adds.
+    std::set<std::string> known = shown_lines(shown_text(page, work_frame, KNOWN_TEXT_LIMIT));
     steps.begin("로그인 화면 열기");
     header.get_by_role(Role::link, "로그인").click();
     steps.begin("로그인 정보 입력");
-    page.locator("input[name=\"userid_work\"]").fill(values.login_id);
-    page.locator("input[name=\"password_work\"]").fill(values.login_password);
+    fill_field(page.locator("input[name=\"userid_work\"]"), "userid_work", values.login_id);
+    fill_field(page.locator("input[name=\"password_work\"]"), "password_work", values.login_password);
+    known.merge(shown_lines(shown_text(page, work_frame, KNOWN_TEXT_LIMIT)));
+    const std::size_t documents = page.main_document_count();
     // Set before the click: a click that fails half-way may still have logged in.
     login_clicked = true;
     page.get_by_role(Role::button, "로그인").click();
+    steps.begin("로그인 확인", VisitSteps::Meaning::login_answered);
+    wait_for_login_answer(page, work_frame, documents, known, browser::DEFAULT_TIMEOUT);
     log("로그인 완료");
-    steps.begin("장치 관리 열기", VisitSteps::Meaning::login_answered);
+    steps.begin("장치 관리 열기");
     work_frame().get_by_role(Role::link, "장치 관리").click();
     steps.begin("주소록 열기");
     work_frame().get_by_role(Role::link, "주소록").click();
@@ -146,14 +179,30 @@ void visit(browser::Page& page, const RunValues& values, const LogCallback& log,
     log("주소록 로딩 대기 완료");
 
     const browser::Frame work = work_frame();
+    bool modify = values.operation == "수정";
     if (values.operation == "추가") {
-        add_entry(work, values, log, steps);
-    } else {
+        // A name already listed is never made twice: many devices take a second one, and
+        // each later 수정 or 삭제 of that name would then find two.
+        steps.begin("주소록에서 같은 이름 찾기");
+        if (entries_named(work, values.entry_name) == 0) {
+            add_entry(page, work, work_frame, values, log, steps);
+        } else if (options.on_existing == VisitOptions::OnExisting::modify) {
+            log("주소록에 '" + values.entry_name + "' 항목이 이미 있어 수정합니다");
+            modify = true;
+        } else {
+            VisitFailure failure;
+            failure.kind = VisitFailureKind::entry_exists;
+            failure.entry_name = values.entry_name;
+            failure.detail = "the address book lists the name already";
+            throw VisitStop(failure);
+        }
+    }
+    if (values.operation != "추가" || modify) {
         select_entry(work, values.entry_name, log, steps);
-        if (values.operation == "수정")
+        if (modify)
             modify_steps(page, work_frame(), work_frame, values, log, steps);
         else
-            delete_steps(page, work_frame(), log, steps);
+            delete_steps(page, work_frame(), work_frame, values, log, steps);
     }
 
     page.wait_for_timeout(BEFORE_LOGOUT_WAIT);
@@ -232,7 +281,7 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
             browser::Page page = context->new_page();
             bool login_clicked = false;
             try {
-                visit(page, values, safe_log, login_clicked, steps, trust, restarted);
+                visit(page, values, options, safe_log, login_clicked, steps, trust, restarted);
             } catch (const RestartAcceptingCertificate& restart) {
                 launch.accepted_certificate_keys = {restart.key};
                 close_browser();
@@ -247,7 +296,7 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
                 // The report shows the page as the failure left it, before the logout.
                 if (log_error(std::current_exception(), &page))
                     leave_failure_report(page, report, values, options, forward);
-                if (login_clicked) log_out_after_failure(page);
+                if (login_clicked) log_out_after_failure(page, values.url);
             }
             break;
         }

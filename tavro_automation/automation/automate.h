@@ -37,6 +37,10 @@ struct VisitOptions {
     // True once the caller was interrupted (tavroctl's Ctrl+C ends the browsers): the
     // visit's failure is then told as the interruption.
     std::function<bool()> interrupted;
+    // 추가 of a name that the address book lists already: refused, nothing made (the
+    // error line says to use 수정), or turned into 수정 of that entry.
+    enum class OnExisting { refuse, modify };
+    OnExisting on_existing = OnExisting::refuse;
 };
 
 // One visit to the device's web pages. Never throws: every failure, also of the

@@ -46,6 +46,13 @@ VisitFailure classify_failure(const std::exception_ptr& failure, const VisitStep
     bool from_browser = false;
     try {
         std::rethrow_exception(failure);
+    } catch (const VisitStop& stop) {
+        // The step found it itself: its kind and values are decided.
+        VisitFailure found = stop.failure();
+        found.step = out.step;
+        found.address = out.address;
+        if (found.entry_name.empty()) found.entry_name = out.entry_name;
+        return found;
     } catch (const browser::BrowserNotFound&) {
         out.kind = VisitFailureKind::browser_missing;
         return out;

@@ -12,7 +12,7 @@ const std::map<VisitFailureKind, FailureForm> TEXTS = {
      {"복합기({address})에 연결할 수 없습니다. 복합기의 전원과 네트워크 케이블, 그리고 {setting} 확인하세요.",
       "선택한 복합기의 주소를", "--url의 주소를"}},
     {VisitFailureKind::login_refused,
-     {"복합기에 로그인하지 못했습니다. 관리자 ID나 비밀번호가 틀렸거나 다른 관리자가 로그인해 있습니다. "
+     {"복합기에 로그인하지 못했습니다.{quote} 관리자 ID나 비밀번호가 틀렸거나 다른 관리자가 로그인해 있습니다. "
       "{setting} 확인하거나, 다른 관리자가 로그아웃한 뒤 다시 시도하세요.",
       "'로그인 정보 직접 입력'의 ID와 비밀번호를", "--login-id와 환경 변수 TAVRO_LOGIN_PASSWORD의 값을"}},
     {VisitFailureKind::entry_missing,
@@ -22,6 +22,25 @@ const std::map<VisitFailureKind, FailureForm> TEXTS = {
     {VisitFailureKind::page_differs,
      {"복합기 화면에서 '{step}' 단계의 항목을 찾지 못했거나 제때 준비되지 않았습니다. 이 복합기의 관리 화면이 "
       "지원하는 화면과 다를 수 있습니다. 다시 시도하고, 같은 오류가 나면 진단 자료를 지원 담당자에게 보내 주세요.",
+      "", ""}},
+    {VisitFailureKind::save_refused,
+     {"복합기가 '{entry}' 항목의 {operation} 요청을 거절했습니다.{quote} 복합기의 메시지에 따라 문제를 해결한 뒤 "
+      "다시 시도하세요.",
+      "", ""}},
+    {VisitFailureKind::list_disagrees,
+     {"복합기가 요청을 받아들였지만 주소록을 다시 보니 '{entry}' 항목이 {listed}. 복합기 관리 화면에서 주소록을 "
+      "직접 확인하세요.",
+      "", ""}},
+    {VisitFailureKind::no_answer,
+     {"'{step}' 뒤에 복합기가 제시간에 응답하지 않아 작업이 되었는지 알 수 없습니다. 복합기 관리 화면에서 주소록을 "
+      "직접 확인하세요.",
+      "", ""}},
+    {VisitFailureKind::entry_exists,
+     {"복합기 주소록에 '{entry}' 항목이 이미 있어 새로 만들지 않았습니다. 그 항목의 설정을 바꾸려면 {setting}.",
+      "'수정'을 누르세요", "--operation 수정으로 실행하거나 --if-exists modify를 붙이세요"}},
+    {VisitFailureKind::value_too_long,
+     {"{field} 값이 복합기 입력란이 받는 길이({limit}자)보다 깁니다. 복합기가 값을 잘라 저장하지 않도록 입력하지 "
+      "않았습니다. {field} 값을 {limit}자 이하로 줄이세요.",
       "", ""}},
     {VisitFailureKind::window_closed,
      {"브라우저 창이 닫혀서 작업을 마치지 못했습니다. 작업이 끝날 때까지 창을 닫지 말고 다시 시도하세요.", "", ""}},
@@ -56,6 +75,35 @@ const std::map<VisitFailureKind, FailureForm> TEXTS = {
       "", ""}},
 };
 
+// The device's fields by their input names, as the user knows the value: the window's
+// name for it, and tavroctl's option.
+struct FieldName {
+    const char* input;
+    const char* window;
+    const char* command_line;
+};
+constexpr FieldName FIELD_NAMES[] = {
+    {"entryNameIn", "'주소록 이름'", "주소록 이름(--entry-name)"},
+    {"folderPortNoIn", "'FTP 포트'", "FTP 포트(--ftp-port)"},
+    {"folderServerNameIn", "'FTP 서버'", "FTP 서버(--ftp-server)"},
+    {"folderAuthUserNameIn", "FTP 사용자", "FTP 사용자(--ftp-user)"},
+    {"wk_folderPasswordIn", "FTP 비밀번호", "FTP 비밀번호(TAVRO_FTP_PASSWORD)"},
+    {"wk_folderPasswordConfirmIn", "FTP 비밀번호", "FTP 비밀번호(TAVRO_FTP_PASSWORD)"},
+    {"userid_work", "로그인 ID", "로그인 ID(--login-id)"},
+    {"password_work", "로그인 비밀번호", "로그인 비밀번호(TAVRO_LOGIN_PASSWORD)"},
+};
+
+std::string field_name(const std::string& input, Frontend frontend) {
+    for (const auto& field : FIELD_NAMES)
+        if (input == field.input) return frontend == Frontend::window ? field.window : field.command_line;
+    return "'" + input + "'";
+}
+
+// The device's words are quoted as one sentence of the text; none: nothing.
+std::string quote(const std::string& device_words) {
+    return device_words.empty() ? "" : " 복합기의 메시지: \"" + device_words + "\"";
+}
+
 }  // namespace
 
 std::string visit_failure_text(const VisitFailure& failure, Frontend frontend) {
@@ -65,6 +113,11 @@ std::string visit_failure_text(const VisitFailure& failure, Frontend frontend) {
                              {"policy", failure.policy},
                              {"status", failure.exit_status},
                              {"entry", failure.entry_name},
-                             {"step", failure.step}},
+                             {"step", failure.step},
+                             {"operation", failure.operation},
+                             {"quote", quote(failure.device_words)},
+                             {"listed", failure.listed},
+                             {"field", field_name(failure.field, frontend)},
+                             {"limit", std::to_string(failure.limit)}},
                             failure.detail);
 }

@@ -348,6 +348,74 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoBrowser", device_seed(), "추가", ADMIN_PASSWORD, true, false, {"Edge", "--browser"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- The device's answer decides ------------------------------------------------------
+
+struct AnswerCase {
+    const char* name;
+    nlohmann::json entries;            // the device's address book before the visit
+    std::vector<std::string> device;   // how the device behaves
+    std::string operation;
+    Arguments more;                    // further options of the visit
+    std::vector<std::string> said;     // in the error line; empty: the visit succeeds
+    int entries_left;                  // entries named "스캔PC" afterwards
+    std::string port_left;             // its port afterwards
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class TavroctlVisitAnswer : public TavroctlVisit, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(TavroctlVisitAnswer, IsDoneOnlyWhenTheDeviceTookItAndQuotesTheDeviceWhenNot) {
+    const AnswerCase& c = GetParam();
+    SimulatedDevice device(device_seed(c.entries), c.device);
+    Arguments arguments = visit(device, c.operation);
+    arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+
+    const auto result = tavroctl(arguments);
+
+    const auto lines = lines_of(result.output);
+    ASSERT_FALSE(lines.empty()) << result.error_output;
+    if (c.said.empty()) {
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+        EXPECT_EQ(lines.back(), "로그아웃 완료");
+    } else {
+        EXPECT_EQ(result.exit_code, 1) << result.output;
+        ASSERT_EQ(lines.back().rfind("오류: ", 0), 0u) << result.output;
+        for (const auto& part : c.said) EXPECT_NE(lines.back().find(part), std::string::npos) << part << " in " << lines.back();
+        for (const char* done : {"추가 완료", "수정 완료", "삭제 완료", "로그아웃 완료"})
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), done), lines.end()) << done << " in " << result.output;
+    }
+    const auto state = device.state();
+    int named = 0;
+    for (const auto& entry : state["entries"])
+        if (entry["name"] == "스캔PC") {
+            ++named;
+            EXPECT_EQ(entry["port"], c.port_left);
+        }
+    EXPECT_EQ(named, c.entries_left) << state.dump(2);
+    EXPECT_EQ(state["open_sessions"], 0) << "the visit did not log out";
+}
+
+constexpr char FULL[] = "주소록이 가득 차서 등록할 수 없습니다.";
+constexpr char BUSY[] = "다른 사용자가 주소록을 편집하고 있어 변경할 수 없습니다.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TavroctlVisitAnswer,
+    testing::Values(
+        AnswerCase{"AddRefused", address_book({}), {"--refuse-add", FULL}, "추가", {}, {"거절", FULL}, 0, ""},
+        AnswerCase{"ModifyRefused", address_book({folder_entry("스캔PC")}), {"--refuse-modify", BUSY}, "수정", {},
+                   {"거절", BUSY}, 1, "21"},
+        AnswerCase{"ModifyRefusedOnTheTopLevelPage", address_book({folder_entry("스캔PC")}),
+                   {"--refuse-modify", BUSY, "--confirm-on-top"}, "수정", {}, {"거절", BUSY}, 1, "21"},
+        AnswerCase{"DeleteRefused", address_book({folder_entry("스캔PC")}), {"--refuse-delete", BUSY}, "삭제", {},
+                   {"거절", BUSY}, 1, "21"},
+        // A firmware that takes a second entry of the same name: the visit must not make one.
+        AnswerCase{"DuplicateAdd", address_book({folder_entry("스캔PC")}), {"--allow-duplicates"}, "추가", {},
+                   {"'스캔PC'", "--if-exists modify"}, 1, "21"},
+        AnswerCase{"DuplicateAddModifiesWhenAsked", address_book({folder_entry("스캔PC")}), {"--allow-duplicates"},
+                   "추가", {"--if-exists", "modify"}, {}, 1, "2121"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct UsageCase {
     const char* name;
     Arguments arguments;
@@ -395,7 +463,7 @@ TEST(TavroctlHelp, DescribesTheVisitAndWherePasswordsComeFrom) {
     const auto result = tavroctl({"visit", "--help"});
     EXPECT_EQ(result.exit_code, 0);
     for (const char* text : {"--operation", "--url", "--entry-name", "--ftp-server", "--ftp-port", "--login-id",
-                             "--ftp-user", "--browser", "--headless", "--devices", "--parallel", "--results", "TAVRO_LOGIN_PASSWORD", "TAVRO_FTP_PASSWORD"})
+                             "--ftp-user", "--browser", "--headless", "--devices", "--parallel", "--results", "--if-exists", "TAVRO_LOGIN_PASSWORD", "TAVRO_FTP_PASSWORD"})
         EXPECT_NE(result.output.find(text), std::string::npos) << text;
 }
 

@@ -221,19 +221,65 @@ TEST(VisitFailure, UnreachableDeviceLogsOnlyTheNavigationError) {
     EXPECT_NE(lines[0].find(address), std::string::npos) << lines[0];
 }
 
-TEST(VisitFailure, WrongPasswordEndsWithOneErrorLineAfterTheLoginLine) {
-    SimulatedDevice device(device_seed(address_book({folder_entry("스캔PC")})));
+// Devices answer a wrong password with the login form again or with their start page,
+// not logged in; both show a message. Either is told at once, never "로그인 완료".
+class WrongPassword : public testing::TestWithParam<const char*> {};
+
+TEST_P(WrongPassword, IsToldAtOnceWithTheDevicesMessageAndNoLoginLine) {
+    SimulatedDevice device(device_seed(address_book({folder_entry("스캔PC")})), {"--login-failure", GetParam()});
     RunValues values = run_values(device, "삭제", "스캔PC");
     values.login_password = "틀린-비밀번호-5";
+    const auto started = std::chrono::steady_clock::now();
 
     const Lines lines = run_visit(values);
-    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
-    EXPECT_EQ(lines[0], "로그인 완료");
-    EXPECT_TRUE(starts_with(lines[1], "오류: ")) << lines[1];
-    EXPECT_EQ(lines[1].find(values.login_password), std::string::npos) << "the password reached the log";
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, testing_support::scaled(std::chrono::seconds(8)));
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    EXPECT_TRUE(starts_with(lines[0], "오류: 복합기에 로그인하지 못했습니다.")) << lines[0];
+    EXPECT_NE(lines[0].find("\"로그인 사용자 이름 또는 비밀번호가 올바르지 않습니다.\""), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find(values.login_password), std::string::npos) << "the password reached the log";
     EXPECT_EQ(device.state()["failed_logins"], 1);
     EXPECT_FALSE(device.entry("스캔PC").is_null());
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, WrongPassword, testing::Values("form", "home"));
+
+// A field that declares a maxlength would keep only the start of a longer value.
+struct TooLongCase {
+    const char* name;
+    std::string operation;
+    std::vector<std::string> device;
+    std::string entry_name, ftp_server;
+    std::vector<std::string> said;
+};
+
+void PrintTo(const TooLongCase& c, std::ostream* out) { *out << c.name; }
+
+class TooLongValue : public testing::TestWithParam<TooLongCase> {};
+
+TEST_P(TooLongValue, IsRefusedBeforeItIsTypedNamingTheFieldAndItsLimit) {
+    const TooLongCase& c = GetParam();
+    SimulatedDevice device(device_seed(address_book({folder_entry("스캔PC")})), c.device);
+    RunValues values = run_values(device, c.operation, c.entry_name);
+    values.ftp_server = c.ftp_server;
+
+    const Lines lines = run_visit(values);
+
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(starts_with(lines.back(), "오류: ")) << testing::PrintToString(lines);
+    for (const auto& part : c.said) EXPECT_NE(lines.back().find(part), std::string::npos) << part << " in " << lines.back();
+    const auto entries = device.state()["entries"];
+    ASSERT_EQ(entries.size(), 1u) << entries.dump(2);
+    EXPECT_EQ(without_id(entries[0]), stored_form(folder_entry("스캔PC")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TooLongValue,
+    testing::Values(TooLongCase{"AddName", "추가", {"--maxlength", "entryNameIn=8"}, "스캔PC-3층-복사실", "127.0.0.1",
+                                {"주소록 이름", "8자"}},
+                    TooLongCase{"ModifyServer", "수정", {"--maxlength", "folderServerNameIn=9"}, "스캔PC",
+                                "192.168.100.200", {"FTP 서버", "9자"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VisitFailure, AbsentEntryEndsAfterTheAddressBookLogsOutAndTouchesNoOther) {
     SimulatedDevice device(device_seed(address_book({folder_entry("(구) 스캔PC"), folder_entry("스캔PC 2층")})));

@@ -1,0 +1,197 @@
+#include "automation/device_answer.h"
+
+#include <mutex>
+#include <sstream>
+
+#include "automation/visit_failure.h"
+
+using browser::Role;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// How often the page is looked at while the device answers; dialogs come meanwhile.
+constexpr milliseconds LOOK_INTERVAL{50};
+// A page that is not the address book is the answer once its text has stayed the same
+// this long: a page still being put together is not.
+constexpr milliseconds ANSWER_SETTLE{300};
+// How long the text of a page that has answered may take to be read.
+constexpr milliseconds READ_LIMIT{2000};
+// The device's words in a log line: enough for a message, not a whole page.
+constexpr std::size_t MAX_QUOTED_CHARACTERS = 200;
+
+// Does not wait; a page that cannot be asked shows nothing.
+bool present(const browser::Locator& locator) {
+    try {
+        return locator.count() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string trimmed(const std::string& line) {
+    // Runs of white space, the no-break space included, count as one space.
+    std::string out;
+    bool space = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const bool nbsp = line.compare(i, 2, "\xC2\xA0") == 0;
+        if (nbsp || line[i] == ' ' || line[i] == '\t' || line[i] == '\r' || line[i] == '\f' || line[i] == '\v') {
+            space = true;
+            if (nbsp) ++i;
+            continue;
+        }
+        if (space && !out.empty()) out += ' ';
+        space = false;
+        out += line[i];
+    }
+    return out;
+}
+
+// Cut at a character's start, never inside one.
+std::string bounded(const std::string& text) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (characters++ == MAX_QUOTED_CHARACTERS) return text.substr(0, i) + "…";
+    }
+    return text;
+}
+
+}  // namespace
+
+browser::Frame header_frame(const browser::Page& page) {
+    return page.get_by_title("머리글 영역").content_frame();
+}
+
+std::string shown_text(const browser::Page& page, const WorkFrame& work_frame, milliseconds limit) {
+    try {
+        if (present(page.locator("frame[name=\"work\"]"))) return work_frame().locator("body").visible_text(limit);
+        return page.locator("body").visible_text(limit);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::set<std::string> shown_lines(const std::string& text) {
+    std::set<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (auto clean = trimmed(line); !clean.empty()) lines.insert(clean);
+    return lines;
+}
+
+std::string device_words(const std::string& text, const std::set<std::string>& known) {
+    std::string words;
+    std::istringstream in(text);
+    std::set<std::string> taken;
+    for (std::string line; std::getline(in, line);) {
+        const std::string clean = trimmed(line);
+        if (clean.empty() || known.count(clean) || !taken.insert(clean).second) continue;
+        if (!words.empty()) words += ' ';
+        words += clean;
+    }
+    return bounded(words);
+}
+
+struct DialogAnswer::State {
+    std::mutex mutex;
+    std::optional<std::string> message;
+};
+
+namespace {
+
+void watch_dialogs(browser::Page* page, const std::weak_ptr<DialogAnswer::State>& weak);
+
+}  // namespace
+
+DialogAnswer::DialogAnswer(browser::Page& page) : page(page), state(std::make_shared<State>()) {
+    watch_dialogs(&page, state);
+}
+
+DialogAnswer::~DialogAnswer() {
+    // The page outlives this watch: leave it no handler that points here.
+    try {
+        page.once_dialog({});
+    } catch (...) {
+    }
+}
+
+std::optional<std::string> DialogAnswer::message() const {
+    std::lock_guard lock(state->mutex);
+    return state->message;
+}
+
+namespace {
+
+void watch_dialogs(browser::Page* page, const std::weak_ptr<DialogAnswer::State>& weak) {
+    page->once_dialog([page, weak](browser::Dialog& dialog) {
+        const auto state = weak.lock();
+        if (!state) return;  // left to the page's default
+        if (dialog.type() == "confirm") {
+            dialog.accept();
+            watch_dialogs(page, weak);
+            return;
+        }
+        {
+            std::lock_guard lock(state->mutex);
+            state->message = dialog.message();
+        }
+        dialog.accept();
+    });
+}
+
+}  // namespace
+
+bool address_book_shown(const browser::Frame& work) { return present(work.get_by_role(Role::link, "사용자 추가")); }
+
+void wait_for_login_answer(browser::Page& page, const WorkFrame& work_frame, std::size_t documents_before,
+                           const std::set<std::string>& known, milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        if (present(work_frame().get_by_role(Role::link, "장치 관리"))) return;
+        if (page.main_document_count() > documents_before &&
+            (present(page.locator("input[name=\"password_work\"]")) ||
+             present(header_frame(page).get_by_role(Role::link, "로그인")))) {
+            VisitFailure refused;
+            refused.kind = VisitFailureKind::login_refused;
+            refused.device_words = device_words(shown_text(page, work_frame, READ_LIMIT), known);
+            refused.detail = "the device answered the login with a page that offers the login again";
+            throw VisitStop(refused);
+        }
+        if (Clock::now() >= deadline)
+            throw browser::Error("wait for the administrator's menu (link \"장치 관리\") after the login timed out after " +
+                                 std::to_string(limit.count()) + " ms");
+        page.wait_for_timeout(LOOK_INTERVAL);
+    }
+}
+
+SaveAnswer wait_for_save_answer(browser::Page& page, const WorkFrame& work_frame, const browser::Locator& saving_control,
+                                const DialogAnswer& dialogs, const std::function<bool()>& listed_as_asked,
+                                milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    std::string pending;  // the words of a page that may be the answer
+    Clock::time_point pending_since;
+    for (;;) {
+        if (auto message = dialogs.message()) return {SaveAnswer::Kind::refused, device_words(*message)};
+        const browser::Frame work = work_frame();
+        if (address_book_shown(work)) {
+            if (listed_as_asked()) return {SaveAnswer::Kind::taken, {}};
+            pending.clear();
+        } else if (!present(work.locator("a[href]").filter_has_text("사용자 추가")) && !present(saving_control)) {
+            // Neither the address book (not even while it is still hidden) nor the page
+            // that saved: another page, once it shows some text that stays.
+            const std::string words = device_words(shown_text(page, work_frame, READ_LIMIT));
+            if (!words.empty() && words != pending) {
+                pending = words;
+                pending_since = Clock::now();
+            } else if (!words.empty() && Clock::now() - pending_since >= ANSWER_SETTLE) {
+                return {SaveAnswer::Kind::refused, words};
+            }
+        } else {
+            pending.clear();
+        }
+        if (Clock::now() >= deadline) return {};
+        page.wait_for_timeout(LOOK_INTERVAL);
+    }
+}
