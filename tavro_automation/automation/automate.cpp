@@ -167,9 +167,12 @@ void visit(browser::Page& page, const RunValues& values, const VisitOptions& opt
     const std::size_t documents = page.main_document_count();
     // Set before the click: a click that fails half-way may still have logged in.
     login_clicked = true;
-    page.get_by_role(Role::button, "로그인").click();
-    steps.begin("로그인 확인", VisitSteps::Meaning::login_answered);
-    wait_for_login_answer(page, work_frame, documents, known, browser::DEFAULT_TIMEOUT);
+    {
+        const DialogAnswer dialogs(page);
+        page.get_by_role(Role::button, "로그인").click();
+        steps.begin("로그인 확인", VisitSteps::Meaning::login_answered);
+        wait_for_login_answer(page, work_frame, documents, known, dialogs, browser::DEFAULT_TIMEOUT);
+    }
     log("로그인 완료");
     steps.begin("장치 관리 열기");
     work_frame().get_by_role(Role::link, "장치 관리").click();
@@ -287,16 +290,20 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
                 close_browser();
                 continue;
             } catch (...) {
+                // A login the device refused left no session to log out of.
+                bool logged_in = login_clicked;
                 try {
                     throw;
                 } catch (const CertificateChanged&) {
                     certificate_changed = true;
+                } catch (const VisitStop& stop) {
+                    if (stop.failure().kind == VisitFailureKind::login_refused) logged_in = false;
                 } catch (...) {
                 }
                 // The report shows the page as the failure left it, before the logout.
                 if (log_error(std::current_exception(), &page))
                     leave_failure_report(page, report, values, options, forward);
-                if (login_clicked) log_out_after_failure(page, values.url);
+                if (logged_in) log_out_after_failure(page, values.url);
             }
             break;
         }

@@ -58,6 +58,13 @@ std::string bounded(const std::string& text) {
     return text;
 }
 
+// The page can be driven no more (its window closed, the browser ended): the wait ends
+// with the failure that the next action would meet.
+void check_open(const browser::Page& page, const std::string& waiting_for) {
+    if (const std::string gone = page.closed_reason(); !gone.empty())
+        throw browser::Error("wait for " + waiting_for + " failed: " + gone);
+}
+
 }  // namespace
 
 browser::Frame header_frame(const browser::Page& page) {
@@ -146,18 +153,29 @@ void watch_dialogs(browser::Page* page, const std::weak_ptr<DialogAnswer::State>
 bool address_book_shown(const browser::Frame& work) { return present(work.get_by_role(Role::link, "사용자 추가")); }
 
 void wait_for_login_answer(browser::Page& page, const WorkFrame& work_frame, std::size_t documents_before,
-                           const std::set<std::string>& known, milliseconds limit) {
+                           const std::set<std::string>& known, const DialogAnswer& dialogs, milliseconds limit) {
     const auto deadline = Clock::now() + limit;
+    const auto refused = [](std::string words, const char* detail) {
+        VisitFailure failure;
+        failure.kind = VisitFailureKind::login_refused;
+        failure.device_words = std::move(words);
+        failure.detail = detail;
+        return VisitStop(failure);
+    };
+    std::optional<Clock::time_point> offered_since;  // when a page offering the login came
     for (;;) {
+        check_open(page, "the page after the login");
+        if (auto message = dialogs.message())
+            throw refused(device_words(*message), "the device answered the login with a dialog");
         if (present(work_frame().get_by_role(Role::link, "장치 관리"))) return;
         if (page.main_document_count() > documents_before &&
             (present(page.locator("input[name=\"password_work\"]")) ||
              present(header_frame(page).get_by_role(Role::link, "로그인")))) {
-            VisitFailure refused;
-            refused.kind = VisitFailureKind::login_refused;
-            refused.device_words = device_words(shown_text(page, work_frame, READ_LIMIT), known);
-            refused.detail = "the device answered the login with a page that offers the login again";
-            throw VisitStop(refused);
+            // A page without words of its own may bring them in a dialog as it loads.
+            if (!offered_since) offered_since = Clock::now();
+            std::string words = device_words(shown_text(page, work_frame, READ_LIMIT), known);
+            if (!words.empty() || Clock::now() - *offered_since >= ANSWER_SETTLE)
+                throw refused(std::move(words), "the device answered the login with a page that offers the login again");
         }
         if (Clock::now() >= deadline)
             throw browser::Error("wait for the administrator's menu (link \"장치 관리\") after the login timed out after " +
@@ -174,6 +192,7 @@ SaveAnswer wait_for_save_answer(browser::Page& page, const WorkFrame& work_frame
     Clock::time_point pending_since;
     for (;;) {
         if (auto message = dialogs.message()) return {SaveAnswer::Kind::refused, device_words(*message)};
+        check_open(page, "the device's answer");
         const browser::Frame work = work_frame();
         if (address_book_shown(work)) {
             if (listed_as_asked()) return {SaveAnswer::Kind::taken, {}};

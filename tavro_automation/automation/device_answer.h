@@ -47,12 +47,14 @@ private:
 };
 
 // Waits, up to `limit`, until the work frame shows the menu that only a logged-in
-// administrator sees (link "장치 관리"). Throws VisitStop (login_refused, with the
-// device's new words beside `known`) as soon as the device has answered with another
-// page that still offers the login: the login form, or a header with "로그인".
-// Throws browser::Error when neither comes in time.
+// administrator sees (link "장치 관리"). Throws VisitStop (login_refused) as soon as the
+// device has answered with a dialog, or with another page (one of more than
+// documents_before) that still offers the login: the login form, or a header with
+// "로그인"; its words are the lines beside `known`. Throws browser::Error when neither
+// comes in time.
 void wait_for_login_answer(browser::Page& page, const WorkFrame& work_frame, std::size_t documents_before,
-                           const std::set<std::string>& known, std::chrono::milliseconds limit);
+                           const std::set<std::string>& known, const DialogAnswer& dialogs,
+                           std::chrono::milliseconds limit);
 
 struct SaveAnswer {
     enum class Kind { taken, refused, none } kind = Kind::none;

@@ -221,8 +221,9 @@ TEST(VisitFailure, UnreachableDeviceLogsOnlyTheNavigationError) {
     EXPECT_NE(lines[0].find(address), std::string::npos) << lines[0];
 }
 
-// Devices answer a wrong password with the login form again or with their start page,
-// not logged in; both show a message. Either is told at once, never "로그인 완료".
+// Devices answer a wrong password with the login form again (their message on it, or in
+// an alert) or with their start page, not logged in, with the message. Each is told at
+// once, in the device's words, never as "로그인 완료".
 class WrongPassword : public testing::TestWithParam<const char*> {};
 
 TEST_P(WrongPassword, IsToldAtOnceWithTheDevicesMessageAndNoLoginLine) {
@@ -242,7 +243,7 @@ TEST_P(WrongPassword, IsToldAtOnceWithTheDevicesMessageAndNoLoginLine) {
     EXPECT_FALSE(device.entry("스캔PC").is_null());
 }
 
-INSTANTIATE_TEST_SUITE_P(Devices, WrongPassword, testing::Values("form", "home"));
+INSTANTIATE_TEST_SUITE_P(Devices, WrongPassword, testing::Values("form", "alert", "home"));
 
 // A field that declares a maxlength would keep only the start of a longer value.
 struct TooLongCase {

@@ -31,7 +31,8 @@ struct DeviceOptions {
     // Takes a second entry of a name that is already there, as some firmwares do.
     bool allow_duplicates = false;
     // After a wrong password: "form" shows the login form again with the device's message;
-    // "home" goes back to the start page, not logged in, with that message in the work area.
+    // "alert" the form again with the message in an alert; "home" goes back to the start
+    // page, not logged in, with that message in the work area.
     std::string login_failure = "form";
     // The maxlength that an input field of the wizards declares, by the field's name.
     std::map<std::string, int> maxlength;

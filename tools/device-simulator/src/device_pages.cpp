@@ -79,13 +79,17 @@ std::string header_page(bool logged_in, const DeviceOptions& options) {
 
 std::string login_page(const std::string& message, const DeviceOptions& options) {
     std::string body = "<h1>로그인</h1>\n";
-    if (!message.empty()) body += "<p class=\"message\">" + escape_html(message) + "</p>\n";
+    const bool as_alert = options.login_failure == "alert";
+    if (!message.empty() && !as_alert) body += "<p class=\"message\">" + escape_html(message) + "</p>\n";
     body += "<form method=\"post\" action=\"/login\" class=\"content\">\n" +
             field("로그인 사용자 이름", text_input(options, "userid_work", "")) +
             field("로그인 비밀번호", text_input(options, "password_work", "", "password")) +
             "<div class=\"buttons\"><input type=\"submit\" value=\"로그인\">"
             "<input type=\"button\" value=\"취소\" onclick=\"location.href='/'\"></div>\n</form>";
-    return device_document("로그인", body, options.delay_ms);
+    // The message as an alert once the page has loaded (the text holds no quote or backslash).
+    const std::string script =
+        !message.empty() && as_alert ? "window.addEventListener('load', () => alert('" + message + "'));" : "";
+    return device_document("로그인", body, options.delay_ms, script);
 }
 
 std::string work_home_page(bool logged_in, const std::string& message, const DeviceOptions& options) {

@@ -5,7 +5,7 @@
 //   device-simulator [--port 0] [--seed FILE.json] [--admin-id admin] [--delay-ms 0]
 //                    [--no-modify-alert] [--confirm-on-top] [--no-delete-confirm]
 //                    [--address-book-link TEXT] [--refuse-add TEXT] [--refuse-modify TEXT]
-//                    [--refuse-delete TEXT] [--allow-duplicates] [--login-failure form|home]
+//                    [--refuse-delete TEXT] [--allow-duplicates] [--login-failure form|alert|home]
 //                    [--maxlength FIELD=N ...]
 //                    [--https redirect|only --https-certificate PEM --https-key PEM]
 // The administrator's password comes from DEVICE_SIMULATOR_ADMIN_PASSWORD (or the seed).
@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
     app.add_option("--refuse-delete", refuse_delete, "refuse every deletion with a page that shows TEXT");
     app.add_flag("--allow-duplicates", allow_duplicates, "take a second entry of a name that is already there");
     app.add_option("--login-failure", login_failure,
-                   "after a wrong password: form (the login form again) or home (the start page, not logged in), "
-                   "each with the device's message")
-        ->check(CLI::IsMember({"form", "home"}));
+                   "after a wrong password: form (the login form again), alert (the form again, the message in "
+                   "an alert) or home (the start page, not logged in), each with the device's message")
+        ->check(CLI::IsMember({"form", "alert", "home"}));
     app.add_option("--maxlength", maxlength, "FIELD=N: the wizards' input named FIELD declares maxlength N (repeatable)")
         ->check([](const std::string& text) {
             const auto equals = text.find('=');
