@@ -56,13 +56,14 @@ std::string kept_name(const std::string& temporary) {
 }  // namespace
 
 void recover_abandoned_uploads(const std::filesystem::path& home, const std::function<void(const std::string&)>& kept) {
+    NameNumbers numbers;
     for (const auto& upload : find_hidden_uploads(home)) {
         try {
             Folder folder(home, upload.folder);
             if (!folder.abandoned(upload.name)) continue;
             FolderNames names(folder);
             std::string taken;
-            if (!move_to_free_name(names, upload.name, kept_name(upload.name), taken)) continue;
+            if (!move_to_free_name(names, numbers, upload.name, kept_name(upload.name), taken)) continue;
             std::string path;
             for (const auto& part : upload.folder) path += part + "/";
             if (kept) kept(path + taken);

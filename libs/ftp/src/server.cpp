@@ -48,6 +48,7 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
     bool room_timer_armed = false;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running{io.get_executor()};
     std::shared_ptr<const ControlHandler> handler;
+    std::shared_ptr<ServerRecords> records = std::make_shared<ServerRecords>();
     std::uint16_t bound_port = 0;
 
     std::mutex mutex;  // guards serving and the closing promise
@@ -155,7 +156,7 @@ void Server::State::admit(tcp::socket socket, const std::string& address, bool k
         auto self = weak.lock();
         if (self && !self->newcomers.empty()) self->make_room();
     };
-    auto session = std::make_shared<Session>(io, std::move(socket), handler, std::move(on_end), std::move(on_free), known);
+    auto session = std::make_shared<Session>(io, std::move(socket), handler, std::move(on_end), std::move(on_free), known, records);
     sessions.emplace(id, session);
     session->start();
 }

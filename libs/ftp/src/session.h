@@ -16,6 +16,7 @@
 #include "folder_listing.h"
 #include "ftp/control_handler.h"
 #include "ftp/path_resolver.h"
+#include "server_records.h"
 #include "transfer.h"
 
 namespace ftp {
@@ -29,9 +30,11 @@ class Session : public std::enable_shared_from_this<Session> {
 public:
     // on_end runs once, when the session is gone (for the server's connection counts);
     // on_free each time a transfer has ended (its slot may now be given to another).
-    // `known`: the peer is one the owner knows (Options::is_known_peer).
+    // `known`: the peer is one the owner knows (Options::is_known_peer). `records`: the
+    // server's, shared by its sessions (a fresh one when empty).
     Session(asio::io_context& io, asio::ip::tcp::socket socket, std::shared_ptr<const ControlHandler> handler,
-            std::function<void()> on_end, std::function<void()> on_free = {}, bool known = false);
+            std::function<void()> on_end, std::function<void()> on_free = {}, bool known = false,
+            std::shared_ptr<ServerRecords> records = {});
     ~Session();
 
     void start();
@@ -185,6 +188,7 @@ private:
     bool closed = false;
     bool known_peer = false;
     asio::ip::address peer;  // the client's address (IPv4 for a mapped one)
+    std::shared_ptr<ServerRecords> records;
     bool leaving_for_newcomer = false;
     std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point arrived = last_activity;  // connected, or logged in

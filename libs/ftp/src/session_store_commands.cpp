@@ -29,8 +29,9 @@ void Session::store(const ResolvedPath& path, std::string opening) {
             if (writer) writer(file, text);
             else write_network_mark(file, text);
         };
-        upload = std::make_shared<Upload>(control.get_executor(), home, path.virtual_path, handler->options().on_upload,
-                                          std::move(mark));
+        UploadHooks hooks{handler->options().on_upload, std::move(mark),
+                          std::shared_ptr<NameNumbers>(records, &records->numbers)};
+        upload = std::make_shared<Upload>(control.get_executor(), home, path.virtual_path, std::move(hooks));
     } catch (const std::system_error& e) {
         report_refused(path.virtual_path, e.code() == std::errc::file_exists ? UploadRefusal::NOT_A_FILE : UploadRefusal::NO_FOLDER);
         reply(553, "Could not create file.");

@@ -1,7 +1,8 @@
 #include "upload.h"
 
-#include <map>
-#include <mutex>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -19,8 +20,10 @@ constexpr unsigned MAX_NUMBERED_NAMES = 9999;
 // A rename refused for a passing reason is tried again this often, for this long.
 constexpr auto RETRY_EVERY = 250ms;
 constexpr auto RETRY_FOR = 5s;
-// Folders and names whose next number is remembered; more forget them all.
-constexpr std::size_t REMEMBERED_NAMES = 4096;
+// Tries of a numbered name that another upload took meanwhile before the arrival time is used.
+constexpr int NUMBER_TRIES = 8;
+// Forms of a name made unique by its arrival time: "-2" ... after the time, then a random tag.
+constexpr int STAMP_TRIES = 20;
 
 // ".ftp-upload-<16 hex>-<final name>", the final name shortened to fit: it lets an upload
 // that its server never finished (a killed process) be kept under its own name later.
@@ -55,47 +58,28 @@ Folder open_folder(const std::filesystem::path& home, const std::string& virtual
     return Folder(home, folder_names(virtual_path, last));
 }
 
-// The number n for which `name` is numbered_name(wanted, n); 0 for none.
-unsigned number_in(const std::string& name, const std::string& wanted) {
-    std::size_t dot = wanted.rfind('.');
-    std::size_t extension = dot == std::string::npos || dot == 0 ? 0 : wanted.size() - dot;
-    if (name.size() < extension + 4 || name.compare(name.size() - extension, extension, wanted, wanted.size() - extension) != 0) {
-        return 0;
+// The first number from `from` on whose name looks free: the next one when it is, else
+// found by doubling the step past taken ones and halving back (numbers are given in
+// order, so the taken ones are mostly one run). MAX_NUMBERED_NAMES + 1 when none is.
+unsigned first_free_number(const NameSpace& names, const std::string& wanted, unsigned from) {
+    auto taken = [&](unsigned n) { return names.taken(numbered_name(wanted, n)); };
+    if (from > MAX_NUMBERED_NAMES || !taken(from)) return from;
+    unsigned below = from;  // taken
+    unsigned above = from;  // free, or past the last number
+    for (unsigned step = 1;; step *= 2) {
+        above = from + step;
+        if (above > MAX_NUMBERED_NAMES) {
+            above = MAX_NUMBERED_NAMES + 1;
+            break;
+        }
+        if (!taken(above)) break;
+        below = above;
     }
-    std::size_t close = name.size() - extension - 1;
-    if (name[close] != ')') return 0;
-    std::size_t open = name.rfind(" (", close);
-    if (open == std::string::npos || close - open < 3 || close - open > 6) return 0;
-    unsigned number = 0;
-    for (std::size_t i = open + 2; i < close; ++i) {
-        if (name[i] < '0' || name[i] > '9') return 0;
-        number = number * 10 + static_cast<unsigned>(name[i] - '0');
+    while (above - below > 1) {
+        unsigned middle = below + (above - below) / 2;
+        (taken(middle) ? below : above) = middle;
     }
-    return number != 0 && numbered_name(wanted, number) == name ? number : 0;
-}
-
-// The next number to try per folder and name, shared by every server of the process.
-class NumberMemory {
-public:
-    unsigned next(const std::string& key) {
-        std::lock_guard lock(mutex);
-        auto found = numbers.find(key);
-        return found == numbers.end() ? 0 : found->second;
-    }
-    void remember(const std::string& key, unsigned number) {
-        std::lock_guard lock(mutex);
-        if (numbers.size() >= REMEMBERED_NAMES && !numbers.count(key)) numbers.clear();
-        numbers[key] = number;
-    }
-
-private:
-    std::mutex mutex;
-    std::map<std::string, unsigned> numbers;
-};
-
-NumberMemory& number_memory() {
-    static NumberMemory memory;
-    return memory;
+    return above;
 }
 
 }  // namespace
@@ -116,42 +100,56 @@ UploadEnd upload_end(TransferEnd end) {
     return UploadEnd::LOCAL_ERROR;
 }
 
-void FolderNames::each_name(const std::function<void(const std::string&)>& seen) const {
-    folder.each_entry([&seen](const std::string& name, Folder::Entry) {
-        seen(name);
-        return true;
-    });
-}
-
 std::string FolderNames::key() const { return platform::path_to_utf8(folder.path()); }
 
-bool move_to_free_name(NameSpace& names, const std::string& from, const std::string& wanted, std::string& taken) {
-    auto moved = [&](unsigned number) {
-        std::string candidate = numbered_name(wanted, number);
+std::string arrival_stamp(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
+    return text;
+}
+
+bool move_to_free_name(NameSpace& names, NameNumbers& numbers, const std::string& from, const std::string& wanted,
+                       std::string& taken, bool numbered, std::chrono::system_clock::time_point arrival) {
+    auto moved = [&](const std::string& candidate) {
         if (!names.move(from, candidate)) return false;
         taken = candidate;
         return true;
     };
-    if (moved(0)) return true;
-    const std::string key = names.key() + '\n' + wanted;
-    unsigned hint = number_memory().next(key);
-    if (hint >= 1 && hint <= MAX_NUMBERED_NAMES && moved(hint)) {
-        number_memory().remember(key, hint + 1);
-        return true;
+    if (moved(numbered_name(wanted, 0))) return true;
+    if (numbered) {
+        const std::string key = names.key() + '\n' + wanted;
+        unsigned number = std::max(1u, numbers.next(key));
+        for (int attempt = 0; attempt < NUMBER_TRIES; ++attempt, ++number) {
+            number = first_free_number(names, wanted, number);
+            if (number > MAX_NUMBERED_NAMES) break;
+            // One taken since the look (another upload) only costs its own try.
+            if (moved(numbered_name(wanted, number))) {
+                numbers.remember(key, number + 1);
+                return true;
+            }
+        }
     }
-    // Taken or forgotten: one pass tells every number in use.
-    std::vector<bool> used(MAX_NUMBERED_NAMES + 1);
-    names.each_name([&](const std::string& name) {
-        if (unsigned number = number_in(name, wanted)) {
-            if (number <= MAX_NUMBERED_NAMES) used[number] = true;
-        }
-    });
-    for (unsigned number = 1; number <= MAX_NUMBERED_NAMES; ++number) {
-        // One taken since the pass (another upload) only costs its own try.
-        if (!used[number] && moved(number)) {
-            number_memory().remember(key, number + 1);
-            return true;
-        }
+    // No number left (or none to be given): the arrival time makes the name unique, so no
+    // complete scan is ever left under its hidden name.
+    const std::string stamp = arrival_stamp(arrival);
+    for (int attempt = 1; attempt <= STAMP_TRIES; ++attempt) {
+        std::string mark = " (" + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : std::string()) + ")";
+        if (moved(fitted_name(wanted, mark, ""))) return true;
+    }
+    std::random_device seed;
+    for (int attempt = 0; attempt < STAMP_TRIES; ++attempt) {
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(seed()));
+        if (moved(fitted_name(wanted, " (" + stamp + "-" + tag + ")", ""))) return true;
     }
     return false;
 }
@@ -187,10 +185,10 @@ UploadReport refused_upload(std::string_view cwd, std::string_view arg, UploadRe
 }
 
 Upload::Upload(asio::any_io_executor executor, const std::filesystem::path& home_folder,
-               const std::string& virtual_path, std::function<void(const UploadReport&)> on_report,
-               std::function<void(const std::filesystem::path&)> on_kept)
-    : home(home_folder), folder(open_folder(home_folder, virtual_path, name)), report(std::move(on_report)),
-      mark(std::move(on_kept)), retry(executor) {
+               const std::string& virtual_path, UploadHooks upload_hooks)
+    : home(home_folder), folder(open_folder(home_folder, virtual_path, name)), hooks(std::move(upload_hooks)),
+      retry(executor) {
+    if (!hooks.numbers) hooks.numbers = std::make_shared<NameNumbers>();
     std::size_t slash = virtual_path.rfind('/');
     if (slash != 0 && slash != std::string::npos) folder_path = virtual_path.substr(1, slash);
     auto entry = folder.entry(name);
@@ -259,9 +257,9 @@ void Upload::name_it(std::string wanted, UploadReport result, std::function<void
     try {
         FolderNames names(folder);
         std::string taken;
-        if (move_to_free_name(names, temporary, wanted, taken)) {
+        if (move_to_free_name(names, *hooks.numbers, temporary, wanted, taken, hooks.numbered)) {
             result.path = folder_path_now() + taken;
-            if (mark) mark(folder.now() / platform::utf8_to_path(taken));
+            if (hooks.mark) hooks.mark(folder.now() / platform::utf8_to_path(taken));
         } else {
             result.end = UploadEnd::LOCAL_ERROR;
             result.detail = "no free name for \"" + wanted + "\"";
@@ -285,7 +283,7 @@ void Upload::name_it(std::string wanted, UploadReport result, std::function<void
 
 void Upload::end(UploadReport result, const std::function<void(const UploadReport&)>& then) {
     hold.reset();
-    if (report) report(result);
+    if (hooks.report) hooks.report(result);
     if (then) then(result);
 }
 

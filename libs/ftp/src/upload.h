@@ -14,6 +14,7 @@
 #include <string>
 
 #include "folder.h"
+#include "name_numbers.h"
 #include "ftp/control_handler.h"
 #include "ftp/path_resolver.h"
 #include "transfer.h"
@@ -30,8 +31,9 @@ public:
     virtual ~NameSpace() = default;
     // Renames, never replacing: false when `to` is taken. Throws as Folder::move.
     virtual bool move(const std::string& from, const std::string& to) = 0;
-    // Every name in the folder, in one pass.
-    virtual void each_name(const std::function<void(const std::string&)>& seen) const = 0;
+    // Whether the name is taken, as the file system compares names (on Windows without
+    // regard to case).
+    virtual bool taken(const std::string& name) const = 0;
     // What tells this folder from the others, for remembering its numbers.
     virtual std::string key() const = 0;
 };
@@ -40,17 +42,25 @@ class FolderNames : public NameSpace {
 public:
     explicit FolderNames(Folder& f) : folder(f) {}
     bool move(const std::string& from, const std::string& to) override { return folder.move(from, to); }
-    void each_name(const std::function<void(const std::string&)>& seen) const override;
+    bool taken(const std::string& name) const override { return folder.entry(name) != Folder::Entry::NONE; }
     std::string key() const override;
 
 private:
     Folder& folder;
 };
 
-// Moves `from` to the first free form of `wanted` (see numbered_name) and sets `taken` to
-// it; false when none is free. Costs a rename or two and at most one pass over the
-// folder, however many forms are taken: the next number is remembered per folder and name.
-bool move_to_free_name(NameSpace& names, const std::string& from, const std::string& wanted, std::string& taken);
+// Moves `from` to the first free form of `wanted` and sets `taken` to it: the name
+// itself, else "name (n).ext" (numbered_name) with the number remembered in `numbers`
+// or found in a few steps, else (`numbered` false, or all 9,999 taken) the name made
+// unique by `arrival`: "name (20270103-103012-417).ext". False only when the folder
+// refuses every one of them. Costs a rename or two when the number is remembered and at
+// most a few dozen look-ups when not, however many names the folder holds.
+bool move_to_free_name(NameSpace& names, NameNumbers& numbers, const std::string& from, const std::string& wanted,
+                       std::string& taken, bool numbered = true,
+                       std::chrono::system_clock::time_point arrival = std::chrono::system_clock::now());
+
+// "20270103-103012-417": the local time to the millisecond, for names made unique by it.
+std::string arrival_stamp(std::chrono::system_clock::time_point when);
 
 // Why a STOR of `arg` from the working folder `cwd` is refused before its data; NONE with
 // `resolved` set when it may go on.
@@ -61,17 +71,23 @@ UploadRefusal upload_refusal(const std::filesystem::path& home, std::string_view
 // normalised path below the home where it has one.
 UploadReport refused_upload(std::string_view cwd, std::string_view arg, UploadRefusal why);
 
+// What an upload tells and uses of its server.
+struct UploadHooks {
+    std::function<void(const UploadReport&)> report;     // its end, once
+    std::function<void(const std::filesystem::path&)> mark;  // the full path of what is kept, once named
+    std::shared_ptr<NameNumbers> numbers;               // the server's; empty: a memory of its own
+    bool numbered = true;  // false: a taken name is made unique by the arrival time at once
+};
+
 class Upload : public std::enable_shared_from_this<Upload> {
 public:
     // `virtual_path` is the normalised path below the home ("/sub/scan.pdf"). Opens its
     // folder without following links and creates the temporary file there. Throws
     // std::system_error when that fails or the name is taken by something else than a
     // regular file (a folder, a link, a FIFO, a device): file_exists for that, other
-    // codes for a folder that cannot be opened. Timers run on `executor`. `mark` is
-    // called with the full path of what is kept, once it has its name.
+    // codes for a folder that cannot be opened. Timers run on `executor`.
     Upload(asio::any_io_executor executor, const std::filesystem::path& home, const std::string& virtual_path,
-           std::function<void(const UploadReport&)> report,
-           std::function<void(const std::filesystem::path&)> mark = {});
+           UploadHooks hooks);
     // An upload that was never finished leaves nothing behind and reports nothing.
     ~Upload();
     Upload(const Upload&) = delete;
@@ -99,8 +115,7 @@ private:
     Folder folder;
     std::string folder_path;  // "sub/" or empty for the home itself
     std::string temporary;
-    std::function<void(const UploadReport&)> report;
-    std::function<void(const std::filesystem::path&)> mark;
+    UploadHooks hooks;
     std::optional<File> file;
     std::optional<File> hold;  // the same file, held until it is named
     asio::steady_timer retry;

@@ -503,6 +503,56 @@ TEST_F(Protocol, EveryReceivedFileCarriesTheNetworksMarkWithItsPeer) {
     EXPECT_EQ("[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=ftp://127.0.0.7/\r\n", marked[0].second);
 }
 
+TEST_F(Protocol, AScanWhoseNumberedNamesAreAllTakenStillEndsVisible) {
+    ftp_test::write_file(home / "SCAN0001.pdf", "planted");
+    for (unsigned n = 1; n <= 9999; ++n) ftp_test::write_file(home / ("SCAN0001 (" + std::to_string(n) + ").pdf"), "");
+    start(RECEIVING);
+    Client printer(port());
+    printer.login();
+    EXPECT_EQ(226, printer.upload("STOR SCAN0001.pdf", "%PDF-1.4 real").code);
+    int visible = 0;
+    for (const auto& entry : fs::directory_iterator(home)) {
+        const std::string name = platform::path_to_utf8(entry.path().filename());
+        EXPECT_FALSE(name.starts_with(".ftp-upload-")) << "left hidden: " << name;
+        // "SCAN0001 (20270103-103012-417).pdf"
+        if (name.size() == std::string("SCAN0001 (20270103-103012-417).pdf").size() && name.ends_with(").pdf")) {
+            EXPECT_EQ("%PDF-1.4 real", read_file(entry.path()));
+            ++visible;
+        }
+    }
+    EXPECT_EQ(1, visible);
+}
+
+TEST_F(Protocol, NoUploadHoldsTheLoopWhateverTheFolderHoldsOfItsName) {
+    // Named as the file system compares: on Windows "X (n).PDF" is "x (n).pdf".
+    const std::string planted = WINDOWS ? "X" : "x", extension = WINDOWS ? ".PDF" : ".pdf";
+    ftp_test::write_file(home / (planted + extension), "planted");
+    for (unsigned n = 1; n <= 2000; ++n) ftp_test::write_file(home / (planted + " (" + std::to_string(n) + ")" + extension), "");
+    start(RECEIVING);
+    Client uploader(port(), "127.0.0.1");
+    Client other(port(), "127.0.0.2");
+    uploader.login();
+    other.login();
+    std::atomic<bool> done{false};
+    std::chrono::steady_clock::duration slowest{};
+    std::thread noops([&] {
+        while (!done) {
+            auto asked = std::chrono::steady_clock::now();
+            if (other.command("NOOP").code != 200) break;
+            slowest = std::max(slowest, std::chrono::steady_clock::now() - asked);
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    std::vector<int> codes;
+    for (int i = 0; i < 5; ++i) codes.push_back(uploader.upload("STOR x.pdf", "%PDF-1.4").code);
+    done = true;
+    noops.join();
+    EXPECT_EQ(std::vector<int>(5, 226), codes);
+    EXPECT_TRUE(fs::exists(home / "x (2005).pdf"));
+    EXPECT_LT(slowest, scaled(250ms)) << "another session waited "
+                                      << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms";
+}
+
 TEST_F(Protocol, DataConnectionsThatNeverComeOrStallAreGivenUp) {
     ftp::Options options;
     // Long enough that a loaded machine never stalls the test's own client this long.

@@ -16,43 +16,41 @@ public:
         ++moves;
         return names.insert(to).second;
     }
-    void each_name(const std::function<void(const std::string&)>& seen) const override {
-        ++passes;
-        for (const auto& name : names) seen(name);
+    bool taken(const std::string& name) const override {
+        ++looks;
+        return names.count(name) != 0;
     }
     std::string key() const override { return folder_key; }
 
     std::set<std::string> names;
     int moves = 0;
-    mutable int passes = 0;
+    mutable int looks = 0;
 
 private:
     std::string folder_key;
 };
 
-TEST(FreeName, OneStepAtAnyCountOfTakenNames) {
+TEST(FreeName, OneStepWhenRememberedAndAFewLooksWhenNotAtAnyCountOfTakenNames) {
     CountingFolder folder("thousands");
     folder.names = {"scan.pdf", "scan (7) x.pdf", "scan (0).pdf", "other (9).pdf"};
-    for (unsigned n = 1; n <= 3000; ++n) {
-        if (n != 7) folder.names.insert(ftp::numbered_name("scan.pdf", n));
-    }
-    // The first gap is taken first; after it the next numbers, each without trying the taken ones.
-    for (unsigned expected : {7u, 3001u, 3002u, 3003u, 3004u}) {
-        folder.moves = folder.passes = 0;
+    for (unsigned n = 1; n <= 3000; ++n) folder.names.insert(ftp::numbered_name("scan.pdf", n));
+    ftp::NameNumbers numbers;
+    for (unsigned expected : {3001u, 3002u, 3003u}) {
+        folder.moves = folder.looks = 0;
         std::string taken;
-        ASSERT_TRUE(ftp::move_to_free_name(folder, ".tmp", "scan.pdf", taken));
+        ASSERT_TRUE(ftp::move_to_free_name(folder, numbers, ".tmp", "scan.pdf", taken));
         EXPECT_EQ("scan (" + std::to_string(expected) + ").pdf", taken);
-        EXPECT_LE(folder.moves, 3) << taken;
-        EXPECT_LE(folder.passes, 1) << taken;
+        EXPECT_LE(folder.moves, 2) << taken;
+        EXPECT_LE(folder.looks, expected == 3001u ? 30 : 1) << taken;
     }
-    // A number taken behind the memory's back costs one more pass, not a try per name.
-    folder.names.insert("scan (3005).pdf");
-    folder.moves = folder.passes = 0;
+    // A number taken behind the memory's back costs a try and a few looks.
+    folder.names.insert("scan (3004).pdf");
+    folder.moves = folder.looks = 0;
     std::string taken;
-    ASSERT_TRUE(ftp::move_to_free_name(folder, ".tmp", "scan.pdf", taken));
-    EXPECT_EQ("scan (3006).pdf", taken);
-    EXPECT_LE(folder.moves, 3);
-    EXPECT_EQ(1, folder.passes);
+    ASSERT_TRUE(ftp::move_to_free_name(folder, numbers, ".tmp", "scan.pdf", taken));
+    EXPECT_EQ("scan (3005).pdf", taken);
+    EXPECT_LE(folder.moves, 2);
+    EXPECT_LE(folder.looks, 4);
 }
 
 TEST(FreeName, NumbersOfShortenedNamesAreRecognised) {
@@ -61,10 +59,41 @@ TEST(FreeName, NumbersOfShortenedNamesAreRecognised) {
     CountingFolder folder("long");
     folder.names.insert(wanted);
     for (unsigned n = 1; n <= 12; ++n) folder.names.insert(ftp::numbered_name(wanted, n));
+    ftp::NameNumbers numbers;
     std::string taken;
-    ASSERT_TRUE(ftp::move_to_free_name(folder, ".tmp", wanted, taken));
+    ASSERT_TRUE(ftp::move_to_free_name(folder, numbers, ".tmp", wanted, taken));
     EXPECT_EQ(std::string(246, 'x') + " (13).pdf", taken);
-    EXPECT_LE(folder.moves, 3);
+    EXPECT_LE(folder.moves, 2);
+}
+
+TEST(FreeName, WhenTheNumbersRunOutTheArrivalTimeMakesTheNameUnique) {
+    CountingFolder folder("poisoned");
+    folder.names.insert("SCAN0001.pdf");
+    for (unsigned n = 1; n <= 9999; ++n) folder.names.insert(ftp::numbered_name("SCAN0001.pdf", n));
+    ftp::NameNumbers numbers;
+    const auto arrival = std::chrono::system_clock::now();
+    const std::string stamp = ftp::arrival_stamp(arrival);
+    ASSERT_EQ(19u, stamp.size()) << stamp;  // 20270103-103012-417
+    for (const std::string& expected : {"SCAN0001 (" + stamp + ").pdf", "SCAN0001 (" + stamp + "-2).pdf"}) {
+        std::string taken;
+        ASSERT_TRUE(ftp::move_to_free_name(folder, numbers, ".tmp", "SCAN0001.pdf", taken, true, arrival));
+        EXPECT_EQ(expected, taken);
+    }
+    // Without numbers (a peer that took too many of them) at once.
+    std::string taken;
+    ASSERT_TRUE(ftp::move_to_free_name(folder, numbers, ".tmp", "other.pdf", taken, false, arrival));
+    EXPECT_EQ("other.pdf", taken);
+    ASSERT_TRUE(ftp::move_to_free_name(folder, numbers, ".tmp", "other.pdf", taken, false, arrival));
+    EXPECT_EQ("other (" + stamp + ").pdf", taken);
+}
+
+TEST(NameNumbers, TheOldestAreForgottenOneByOneNotAllAtOnce) {
+    ftp::NameNumbers numbers(4096);
+    for (unsigned i = 0; i < 5000; ++i) numbers.remember("folder\nname" + std::to_string(i), i + 2);
+    EXPECT_EQ(0u, numbers.next("folder\nname0"));
+    EXPECT_EQ(0u, numbers.next("folder\nname903"));
+    EXPECT_EQ(906u, numbers.next("folder\nname904"));
+    EXPECT_EQ(5001u, numbers.next("folder\nname4999"));
 }
 
 // A write that fails (a full disk) may have written nothing of what the transfer counted.
@@ -73,8 +102,9 @@ TEST(Upload, AFailedUploadIsKeptOnlyWithTheBytesTheFileReallyHolds) {
     asio::io_context io;
     for (bool written : {false, true}) {
         std::vector<ftp::UploadReport> reports;
-        auto upload = std::make_shared<ftp::Upload>(io.get_executor(), temp.path(), "/scan.pdf",
-                                                    [&reports](const ftp::UploadReport& r) { reports.push_back(r); });
+        auto upload = std::make_shared<ftp::Upload>(
+            io.get_executor(), temp.path(), "/scan.pdf",
+            ftp::UploadHooks{[&reports](const ftp::UploadReport& r) { reports.push_back(r); }, {}, {}});
         {
             ftp::File file = upload->take_file();
             if (written) file.write_all("half", 4);
