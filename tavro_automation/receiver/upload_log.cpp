@@ -10,8 +10,8 @@ constexpr const char* LOG_RECEIVED = "스캔 수신: ";
 constexpr const char* LOG_RECEIVE_FAILED = "스캔 수신 실패: ";
 constexpr const char* REASON_ABANDONED = "이전 실행에서 끊김";
 
-std::string refusal_reason(ftp::UploadRefusal refusal) {
-    switch (refusal) {
+std::string refusal_reason(const ftp::UploadReport& report) {
+    switch (report.refusal) {
         case ftp::UploadRefusal::NONE: break;
         case ftp::UploadRefusal::HIDDEN_CHARACTERS:
             return "이름에 보이지 않는 문자나 제어 문자가 있어 받지 않음 - 프린터에서 파일 이름을 바꿔 다시 보내세요";
@@ -20,6 +20,12 @@ std::string refusal_reason(ftp::UploadRefusal refusal) {
                    "TXT, CSV와 확장자 없는 이름입니다. 프린터에서 이 중 한 형식으로 다시 보내세요";
         case ftp::UploadRefusal::UNDECODABLE_NAME:
             return "이름의 글자를 읽을 수 없음 (UTF-8도 한국어 코드 페이지 949도 아님) - 프린터에서 파일 이름을 바꿔 다시 보내세요";
+        case ftp::UploadRefusal::DAILY_LIMIT:
+            return "이 주소(" + report.peer + ")에서 오늘 받을 수 있는 양(파일 2,000개 또는 2 GB)을 넘어 내일까지 받지 않음 - 이 주소의 기기가 "
+                   "복합기라면 Tavro에서 그 복합기를 설정하세요 (설정한 복합기에는 한도가 없습니다)";
+        case ftp::UploadRefusal::LOW_DISK:
+            return "수신 폴더의 디스크 공간이 부족해 받지 않음 (남은 공간이 전체의 5% 또는 2 GB 미만) - 필요 없는 파일을 "
+                   "지우거나 '찾기'로 다른 드라이브의 폴더를 고르세요. 공간이 생기면 다시 받습니다";
         case ftp::UploadRefusal::TOO_LONG: return "이름이 너무 김 - 더 짧은 파일 이름으로 다시 보내세요";
         case ftp::UploadRefusal::NOT_STORABLE:
             return "이 PC에 저장할 수 없는 이름 - 프린터에서 파일 이름을 바꿔 다시 보내세요";
@@ -38,11 +44,12 @@ std::string failure_reason(const ftp::UploadReport& report) {
     }
     switch (report.end) {
         case ftp::UploadEnd::STORED: return {};
-        case ftp::UploadEnd::REFUSED: return refusal_reason(report.refusal);
+        case ftp::UploadEnd::REFUSED: return refusal_reason(report);
         case ftp::UploadEnd::NO_DATA_CONNECTION: return "데이터 연결 없음";
         case ftp::UploadEnd::BROKEN: return "연결 끊김";
         case ftp::UploadEnd::TIMED_OUT: return "시간 초과";
         case ftp::UploadEnd::ABORTED: return "전송 중단";
+        case ftp::UploadEnd::NO_ROOM: return "받는 도중 멈춤: " + refusal_reason(report);
         case ftp::UploadEnd::LOCAL_ERROR: return report.detail.empty() ? "저장 오류" : "저장 오류: " + report.detail;
     }
     return "저장 오류";

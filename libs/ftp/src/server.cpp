@@ -48,7 +48,7 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
     bool room_timer_armed = false;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running{io.get_executor()};
     std::shared_ptr<const ControlHandler> handler;
-    std::shared_ptr<ServerRecords> records = std::make_shared<ServerRecords>();
+    std::shared_ptr<ServerRecords> records;
     std::uint16_t bound_port = 0;
 
     std::mutex mutex;  // guards serving and the closing promise
@@ -285,6 +285,7 @@ Server::Server(std::string_view address, std::uint16_t port, std::shared_ptr<con
     : state(std::make_shared<State>()) {
     if (!handler) throw std::invalid_argument("an FTP server needs a control handler");
     state->handler = std::move(handler);
+    state->records = std::make_shared<ServerRecords>(state->handler->options());
     keep_broken_pipes_from_ending_the_process();
     std::string where = std::string(address) + ":" + std::to_string(port);
     std::error_code ec;

@@ -26,7 +26,7 @@ Session::Session(asio::io_context& io_context, tcp::socket socket, std::shared_p
                  std::shared_ptr<ServerRecords> shared)
     : io(io_context), control(std::move(socket)), handler(std::move(h)), on_end(std::move(end)), input(MAX_COMMAND_LINE),
       idle_timer(control.get_executor()), login_timer(control.get_executor()), close_timer(control.get_executor()),
-      on_free(std::move(free)), known_peer(known), records(shared ? std::move(shared) : std::make_shared<ServerRecords>()) {
+      on_free(std::move(free)), known_peer(known), records(shared ? std::move(shared) : std::make_shared<ServerRecords>(handler->options())) {
     std::error_code ec;
     auto endpoint = control.remote_endpoint(ec);
     if (!ec) peer = plain_address(endpoint.address());
@@ -411,7 +411,7 @@ TransferDone Session::transfer_done() {
 
 TransferPace Session::transfer_pace() const {
     const Options& o = handler->options();
-    return {o.data_stall_timeout, o.min_transfer_bytes, o.min_transfer_window, o.slow_transfer_window};
+    return {o.data_stall_timeout, o.min_transfer_bytes, o.min_transfer_window, o.slow_transfer_window, {}};
 }
 
 void Session::run_transfer(std::shared_ptr<Transfer> t) {
@@ -432,6 +432,7 @@ void Session::end_transfer(TransferEnd end, const std::string&) {
         case TransferEnd::TIMED_OUT: reply(426, "Data connection timed out; transfer aborted."); break;
         case TransferEnd::ABORTED: reply(426, "Transfer aborted."); break;
         case TransferEnd::LOCAL_ERROR: reply(451, "Local error in processing; transfer aborted."); break;
+        case TransferEnd::NO_ROOM: reply(452, "Insufficient storage space; transfer aborted."); break;
     }
     // After ABOR the abort's own reply follows and ABOR carries on.
     if (end != TransferEnd::ABORTED) transfer_finished();

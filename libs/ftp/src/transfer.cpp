@@ -6,6 +6,12 @@ namespace ftp {
 
 using asio::ip::tcp;
 
+namespace {
+// How often a running transfer asks whether it may go on: a system call each time.
+constexpr std::uint64_t ASK_EVERY_BYTES = 4 * 1024 * 1024;
+constexpr auto ASK_EVERY = std::chrono::milliseconds(250);
+}  // namespace
+
 TransferBase::TransferBase(tcp::socket s, TransferPace p, TransferDone on_done)
     : socket(std::move(s)), stall_timer(socket.get_executor()), pace_timer(socket.get_executor()), pace(p),
       recent(p.recent_window, std::chrono::steady_clock::now()), done(std::move(on_done)) {}
@@ -26,8 +32,17 @@ void TransferBase::pace_from_now(std::shared_ptr<TransferBase> self) {
 }
 
 void TransferBase::progress(std::shared_ptr<TransferBase> self) {
-    recent.add(moved - counted_recently, std::chrono::steady_clock::now());
+    const auto now = std::chrono::steady_clock::now();
+    recent.add(moved - counted_recently, now);
     counted_recently = moved;
+    if (pace.may_go_on && (moved - asked_at_bytes >= ASK_EVERY_BYTES || now - asked_at_time >= ASK_EVERY)) {
+        asked_at_bytes = moved;
+        asked_at_time = now;
+        if (!pace.may_go_on(moved)) {
+            finish(TransferEnd::NO_ROOM, "no room for more");
+            return;
+        }
+    }
     stall_timer.expires_after(pace.stall);
     stall_timer.async_wait([self = std::move(self)](std::error_code ec) {
         if (!ec) self->finish(TransferEnd::TIMED_OUT, "no data moved for too long");

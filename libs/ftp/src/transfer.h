@@ -26,6 +26,7 @@ enum class TransferEnd {
     TIMED_OUT,    // nothing moved for the stall time
     ABORTED,      // abort() (ABOR, or the session closing)
     LOCAL_ERROR,  // reading or writing the file failed (a full disk, for one)
+    NO_ROOM,      // may_go_on said no (the disk floor, a daily allowance)
 };
 
 using TransferDone = std::function<void(TransferEnd end, std::uint64_t bytes, const std::string& detail)>;
@@ -39,6 +40,9 @@ struct TransferPace {
     std::chrono::milliseconds window{0};
     // The window of recent_bytes().
     std::chrono::milliseconds recent_window{std::chrono::seconds(10)};
+    // Asked now and then while bytes move (every few MiB or fraction of a second) with the
+    // bytes moved so far; false ends the transfer (NO_ROOM). Empty: always yes.
+    std::function<bool(std::uint64_t moved)> may_go_on;
 };
 
 class Transfer {
@@ -100,6 +104,8 @@ protected:
     std::uint64_t moved_before_window = 0;
     RecentBytes recent;
     std::uint64_t counted_recently = 0;  // of `moved`, what `recent` has seen
+    std::uint64_t asked_at_bytes = 0;    // of `moved`, when may_go_on was last asked
+    std::chrono::steady_clock::time_point asked_at_time = std::chrono::steady_clock::now();
     bool finished = false;
 
 private:

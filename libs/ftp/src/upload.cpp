@@ -96,6 +96,7 @@ UploadEnd upload_end(TransferEnd end) {
         case TransferEnd::TIMED_OUT: return UploadEnd::TIMED_OUT;
         case TransferEnd::ABORTED: return UploadEnd::ABORTED;
         case TransferEnd::LOCAL_ERROR: return UploadEnd::LOCAL_ERROR;
+        case TransferEnd::NO_ROOM: return UploadEnd::NO_ROOM;
     }
     return UploadEnd::LOCAL_ERROR;
 }
@@ -111,7 +112,7 @@ std::string arrival_stamp(std::chrono::system_clock::time_point when) {
 #else
     localtime_r(&seconds, &local);
 #endif
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d-%03d", local.tm_year + 1900, local.tm_mon + 1,
                   local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
     return text;
@@ -176,8 +177,8 @@ UploadRefusal upload_refusal(const std::filesystem::path& home, std::string_view
     return why == PathError::OUTSIDE_HOME ? UploadRefusal::OUTSIDE_HOME : UploadRefusal::NOT_STORABLE;
 }
 
-UploadReport refused_upload(std::string_view cwd, std::string_view arg, UploadRefusal why) {
-    UploadReport report{UploadEnd::REFUSED, std::string(arg), 0, {}, why, {}};
+UploadReport refused_upload(std::string_view cwd, std::string_view arg, UploadRefusal why, std::string peer) {
+    UploadReport report{UploadEnd::REFUSED, std::string(arg), 0, {}, why, std::move(peer), {}};
     if (auto virtual_path = normalize_virtual_path(cwd, arg); virtual_path && *virtual_path != "/") {
         report.path = virtual_path->substr(1);
     }
@@ -232,10 +233,10 @@ File Upload::take_file() {
 }
 
 void Upload::finish(UploadEnd end_of_upload, std::uint64_t bytes, const std::string& detail,
-                    std::function<void(const UploadReport&)> then) {
+                    std::function<void(const UploadReport&)> then, UploadRefusal why) {
     finished = true;
     file.reset();
-    UploadReport result{end_of_upload, folder_path + name, bytes, detail, UploadRefusal::NONE, {}};
+    UploadReport result{end_of_upload, folder_path + name, bytes, detail, why, hooks.peer, {}};
     // What the file holds, not what the transfer counted: a write that failed half-way
     // (a full disk) wrote less.
     try {

@@ -69,7 +69,7 @@ UploadRefusal upload_refusal(const std::filesystem::path& home, std::string_view
 
 // The report of an upload refused before its data: `arg` as the client gave it, or the
 // normalised path below the home where it has one.
-UploadReport refused_upload(std::string_view cwd, std::string_view arg, UploadRefusal why);
+UploadReport refused_upload(std::string_view cwd, std::string_view arg, UploadRefusal why, std::string peer = {});
 
 // What an upload tells and uses of its server.
 struct UploadHooks {
@@ -77,6 +77,7 @@ struct UploadHooks {
     std::function<void(const std::filesystem::path&)> mark;  // the full path of what is kept, once named
     std::shared_ptr<NameNumbers> numbers;               // the server's; empty: a memory of its own
     bool numbered = true;  // false: a taken name is made unique by the arrival time at once
+    std::string peer;      // the client's address, for the report
 };
 
 class Upload : public std::enable_shared_from_this<Upload> {
@@ -102,8 +103,9 @@ public:
     // timer on the executor when a rename that may pass is tried again (for up to a few
     // seconds, without blocking the loop). Once; the file taken must be closed. A complete
     // upload that gets no name stays under its temporary name, and the report says where.
+    // `why`: the limit that ended a NO_ROOM one.
     void finish(UploadEnd end, std::uint64_t bytes, const std::string& detail,
-                std::function<void(const UploadReport&)> then = {});
+                std::function<void(const UploadReport&)> then = {}, UploadRefusal why = UploadRefusal::NONE);
 
 private:
     void name_it(std::string wanted, UploadReport result, std::function<void(const UploadReport&)> then);

@@ -9,11 +9,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ftp/upload_report.h"
 
 namespace ftp {
+
+// A volume's size and what may still be written there, in bytes.
+struct DiskSpace {
+    std::uint64_t capacity = 0;
+    std::uint64_t available = 0;
+};
 
 struct Options {
     // The text of the 220 reply that opens every control connection.
@@ -61,6 +68,21 @@ struct Options {
     // dropped like a stalled one, so that a trickle cannot hold a connection slot.
     std::uint64_t min_transfer_bytes = 1024;
     std::chrono::milliseconds min_transfer_window = std::chrono::seconds(60);
+
+    // An unknown address (not is_known_peer) may store this many files and bytes a day
+    // (local time; what is kept as ".partial" counts); past it, 452 before the data, and a
+    // running upload that would pass it ends, kept as ".partial".
+    std::uint64_t daily_files_per_address = 2000;
+    std::uint64_t daily_bytes_per_address = std::uint64_t(2) << 30;
+    // An unknown address that got this many numbered names today ("scan (1).pdf", ...)
+    // gets names made unique by their arrival time instead ("scan (20270103-...).pdf").
+    std::uint64_t numbered_names_per_address = 300;
+    // While the receive folder's volume has less free than the smaller of these, uploads
+    // are refused with 452 before their data and running ones end (kept as ".partial").
+    unsigned disk_floor_percent = 5;
+    std::uint64_t disk_floor_bytes = std::uint64_t(2) << 30;
+    // The volume's space for a folder. Empty: the system's; tests put a stand-in.
+    std::function<std::optional<DiskSpace>(const std::filesystem::path& folder)> disk_space;
 
     // Puts the network's mark on each file received, once it has its name: its path and
     // the mark's text ("[ZoneTransfer]\r\nZoneId=3\r\nHostUrl=ftp://<peer>/\r\n"). Empty: the

@@ -13,6 +13,7 @@ enum class UploadEnd {
     BROKEN,              // the data connection failed (426)
     TIMED_OUT,           // nothing moved for the stall time (426)
     ABORTED,             // ABOR, or the server closing (426)
+    NO_ROOM,             // the disk floor or the address's daily allowance was reached (452): see refusal
     LOCAL_ERROR,         // the file could not be written or named (451)
     REFUSED,             // refused before any data (553, 550): see UploadRefusal
 };
@@ -23,6 +24,8 @@ enum class UploadRefusal {
     HIDDEN_CHARACTERS,  // controls, format or invisible characters (misleading_name_problem)
     NOT_KEPT_TYPE,      // not a document type that is kept (kept_type_problem)
     UNDECODABLE_NAME,   // bytes that are neither UTF-8 nor the Korean code page (949)
+    DAILY_LIMIT,        // the address stored its day's files or bytes (452): told once a day per address
+    LOW_DISK,           // the receive folder's volume is nearly full (452): told once until space is back
     TOO_LONG,           // longer than a name of this system may be
     NOT_STORABLE,       // a name this system cannot hold, or an upload's temporary name
     OUTSIDE_HOME,       // leads outside the home through a link
@@ -39,7 +42,8 @@ struct UploadReport {
     std::string path;
     std::uint64_t bytes = 0;
     std::string detail;  // the system's text for a LOCAL_ERROR, else empty
-    UploadRefusal refusal = UploadRefusal::NONE;
+    UploadRefusal refusal = UploadRefusal::NONE;  // for REFUSED and NO_ROOM: why
+    std::string peer;  // the client's address ("192.168.0.20")
     // A complete upload that could get no name (see `detail`) is still here, under its
     // temporary name; empty for every other.
     std::string kept_at;
