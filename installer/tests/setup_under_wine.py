@@ -46,6 +46,14 @@ FIREWALL_ADD = ["netsh", "advfirewall", "firewall", "add", "rule", "name=Tavro F
                 "action=allow", "protocol=TCP", "localport=21"]
 FIREWALL_DELETE = ["netsh", "advfirewall", "firewall", "delete", "rule", "name=Tavro FTP"]
 USER_SHELL_FOLDERS = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders"
+# Where a silent install puts its shortcuts: the all-users folders of the prefix.
+ALL_USERS_DESKTOP_LINK = r"C:\users\Public\Desktop\Tavro.lnk"
+ALL_USERS_STARTUP_LINK = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\StartUp\Tavro.lnk"
+# The default logs: the system's temporary folder.
+DEFAULT_INSTALL_LOG = r"C:\windows\temp\Tavro-install.log"
+DEFAULT_UNINSTALL_LOG = r"C:\windows\temp\Tavro-uninstall.log"
+SETUP_FAILED = 1603
+USAGE_ERROR = 1639
 
 
 def firewall_program_rule(app):
@@ -212,6 +220,33 @@ class Wine:
 
     # --- the screen
 
+    def run_watched(self, args, limit=90, **extra):
+        """Runs a program to its end while watching the screen. Returns its status and
+        the titles of every window seen while it ran (each one closed with Enter, so a
+        box cannot hold the run up)."""
+        process = self.start(args, **extra)
+        seen = []
+        deadline = time.monotonic() + scaled(limit)
+        try:
+            while process.poll() is None:
+                for window in self.windows("--name", ""):
+                    title = subprocess.run(["xdotool", "getwindowname", window], env=self.env, capture_output=True,
+                                           text=True, timeout=scaled(10)).stdout.strip()
+                    seen.append(title)
+                    self.press_enter(window)
+                if time.monotonic() > deadline:
+                    raise AssertionError(f"{args[0]} still running after {scaled(limit):.0f} s; windows seen: {seen}")
+                time.sleep(0.05)
+        finally:
+            if process.poll() is None:
+                process.kill()
+        return process.returncode, seen
+
+    def log_lines(self, windows_path):
+        """A setup log's lines without their time stamps."""
+        text = self.unix(windows_path).read_bytes().decode("utf-8-sig")
+        return [re.sub(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d ", "", line) for line in text.splitlines()]
+
     def windows(self, *query):
         result = subprocess.run(["xdotool", "search", "--onlyvisible", *query], env=self.env, capture_output=True,
                                 text=True, timeout=scaled(10))
@@ -257,6 +292,8 @@ class SetupCase(unittest.TestCase):
     def setUp(self):
         for folder in (DEFAULT_INSTALL_DIR, r"C:\Apps O'Neil", SETUP_DIR, r"C:\Scan", r"C:\Redirected"):
             shutil.rmtree(WINE.unix(folder), ignore_errors=True)
+        for link in (ALL_USERS_DESKTOP_LINK, ALL_USERS_STARTUP_LINK, DEFAULT_INSTALL_LOG, DEFAULT_UNINSTALL_LOG):
+            WINE.unix(link).unlink(missing_ok=True)
         for user in (WINE.user, APOSTROPHE_USER):
             for link in (rf"C:\users\{user}\Desktop\Tavro.lnk", rf"C:\users\{user}\AppData\Roaming\{STARTUP_IN_APPDATA}"):
                 WINE.unix(link).unlink(missing_ok=True)
@@ -332,10 +369,27 @@ class SetupCase(unittest.TestCase):
                 firewall_program_rule(app)]
 
     def expected_key(self, install_dir):
-        return {"DisplayName": ("REG_SZ", "Tavro"), "DisplayVersion": ("REG_SZ", "1.0.0"),
+        installed_bytes = sum(WINE.unix(install_dir + "\\" + name).stat().st_size
+                              for name in ("Tavro.exe", "uninstall.exe", "tavro_icon.ico"))
+        uninstaller = '"' + install_dir + r'\uninstall.exe"'
+        return {"DisplayName": ("REG_SZ", "Tavro"), "DisplayVersion": ("REG_SZ", OPTIONS.version),
                 "Publisher": ("REG_SZ", "Tavro"), "InstallLocation": ("REG_SZ", install_dir),
-                "UninstallString": ("REG_SZ", '"' + install_dir + r'\uninstall.exe"'),
-                "DisplayIcon": ("REG_SZ", install_dir + r"\Tavro.exe")}
+                "UninstallString": ("REG_SZ", uninstaller),
+                "DisplayIcon": ("REG_SZ", install_dir + r"\Tavro.exe"),
+                "QuietUninstallString": ("REG_SZ", uninstaller + " /S"),
+                "EstimatedSize": ("REG_DWORD", hex((installed_bytes + 1023) // 1024)),
+                "NoModify": ("REG_DWORD", "0x1"), "NoRepair": ("REG_DWORD", "0x1")}
+
+    def own_links(self):
+        return (self.profile() + r"\Desktop\Tavro.lnk", self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA)
+
+    def assert_only_shortcuts(self, links, install_dir=DEFAULT_INSTALL_DIR):
+        """Exactly this set of Tavro shortcuts, desktop then startup, of the own and the
+        all-users ones."""
+        every = self.own_links() + (ALL_USERS_DESKTOP_LINK, ALL_USERS_STARTUP_LINK)
+        self.assertEqual(sorted(links), sorted(link for link in every if WINE.unix(link).exists()))
+        self.assert_shortcut(links[0], install_dir, "")
+        self.assert_shortcut(links[1], install_dir, "--startup")
 
     def profile(self):
         return rf"C:\users\{WINE.user}"
@@ -413,6 +467,10 @@ class InstallerTest(SetupCase):
         self.wait_for_calls("Tavro.exe", 1)
         for name in names:
             shutil.copy(planted, WINE.unix(DEFAULT_INSTALL_DIR + "\\" + name))
+        # The removal command's cmd works from the install folder's parent.
+        planted_ping = WINE.unix(r"C:\Program Files\ping.exe")
+        shutil.copy(planted, planted_ping)
+        self.addCleanup(planted_ping.unlink)
         self.assertEqual(0, self.uninstall(DEFAULT_INSTALL_DIR)[0])
         self.wait_until_gone(DEFAULT_INSTALL_DIR)
         self.assertEqual([], self.calls_of("planted"))
@@ -488,7 +546,7 @@ class InstallerTest(SetupCase):
     def test_failing_shortcut_stops_before_firewall_and_registry(self):
         self.payload()
         status, text = self.install(expect_title=INSTALL_FAILED_TITLE, TAVRO_STAND_IN_SHORTCUT_FAILS="Startup")
-        self.assertEqual(1, status)
+        self.assertEqual(SETUP_FAILED, status)
         startup = self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA
         self.assertEqual(f"'시작프로그램 바로가기 만들기' 단계에서 설치가 중단되었습니다.\n\n"
                          f"Exception calling \"Save\": Unable to save shortcut \"{startup}\".", text)
@@ -623,10 +681,92 @@ class UninstallerTest(SetupCase):
                                 "nor is the real install folder removed by a foreign uninstaller")
 
 
+class SilentSetupTest(SetupCase):
+    """/S, as deployment tools run the setup programs: nobody at the screen."""
+
+    def silent_install(self, *switches, **extra):
+        status, seen = WINE.run_watched([SETUP_DIR + r"\installer.exe", "/S", *switches], **extra)
+        self.assertEqual([], seen, "no window while a silent install runs")
+        return status
+
+    def test_silent_install_shows_nothing_installs_for_all_users_and_leaves_tavro_stopped(self):
+        payload = self.payload()
+        # A Tavro of an earlier install is running: it is ended and not started again.
+        WINE.unix(DEFAULT_INSTALL_DIR).mkdir(parents=True)
+        shutil.copy(payload / "Tavro.exe", WINE.unix(DEFAULT_INSTALL_DIR + r"\Tavro.exe"))
+        running = WINE.start([DEFAULT_INSTALL_DIR + r"\Tavro.exe"], TAVRO_STAND_IN_LINGER_MS="60000")
+        self.wait_for_calls("Tavro.exe", 1)
+        try:
+            self.assertEqual(0, self.silent_install())
+            self.assertIsNotNone(running.wait(timeout=scaled(10)), "the running Tavro was ended")
+        finally:
+            if running.poll() is None:
+                running.kill()
+
+        for name in ("Tavro.exe", "uninstall.exe", "tavro_icon.ico"):
+            self.assertEqual((payload / name).read_bytes(), WINE.unix(DEFAULT_INSTALL_DIR + "\\" + name).read_bytes())
+        self.assert_only_shortcuts((ALL_USERS_DESKTOP_LINK, ALL_USERS_STARTUP_LINK))
+        self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR), WINE.registry_values(UNINSTALL_KEY))
+        app = DEFAULT_INSTALL_DIR + r"\Tavro.exe"
+        self.assertEqual([FIREWALL_ADD, firewall_program_rule(app)], self.calls_of("netsh"))
+        self.assertEqual([], self.calls_of("powershell"), "the shortcuts saved through the shell's link object")
+        time.sleep(scaled(2))
+        self.assertEqual(1, len(self.calls_of("Tavro.exe")), "Tavro not started by a silent install")
+        log = WINE.log_lines(DEFAULT_INSTALL_LOG)
+        self.assertIn("[Tavro 설치 완료] " + DONE_TEXT, log, "the box became a line of the log")
+        self.assertEqual("설치를 마쳤습니다 (종료 코드 0).", log[-1])
+
+    def test_failing_silent_runs_exit_non_zero_show_nothing_and_log_the_cause(self):
+        log = r"C:\tavro-test\silent.log"
+        cases = [
+            ("a payload file missing", ["/LOG=" + log], SETUP_FAILED,
+             "'프로그램 파일 복사' 단계에서 설치가 중단되었습니다."),
+            ("an unknown switch", ["/Q", "/LOG=" + log], USAGE_ERROR, "알 수 없는 옵션입니다: /Q"),
+        ]
+        for label, switches, code, cause in cases:
+            with self.subTest(label):
+                self.setUp()
+                WINE.unix(log).unlink(missing_ok=True)
+                payload = self.payload()
+                (payload / "tavro_icon.ico").unlink()
+                self.assertEqual(code, self.silent_install(*switches))
+                lines = WINE.log_lines(log)
+                self.assertTrue(any(cause in line for line in lines), lines)
+                self.assertIsNone(WINE.registry_values(UNINSTALL_KEY))
+                self.assertFalse(WINE.unix(ALL_USERS_DESKTOP_LINK).exists())
+                self.assertEqual([], self.calls_of("Tavro.exe"))
+
+    def test_silent_uninstall_removes_everything_with_the_all_users_shortcuts(self):
+        self.payload()
+        self.assertEqual(0, self.silent_install())
+        status, seen = WINE.run_watched([DEFAULT_INSTALL_DIR + r"\uninstall.exe", "/S"])
+        self.assertEqual((0, []), (status, seen))
+        self.assert_only_shortcuts(())
+        self.assertIsNone(WINE.registry_values(UNINSTALL_KEY))
+        self.wait_until_gone(DEFAULT_INSTALL_DIR)
+        self.assertEqual("제거를 마쳤습니다 (종료 코드 0).", WINE.log_lines(DEFAULT_UNINSTALL_LOG)[-1])
+
+    def test_each_install_over_the_other_kind_leaves_one_set_of_shortcuts(self):
+        self.payload()
+        self.assertEqual(0, self.silent_install())
+        self.assertEqual(0, self.install()[0])
+        self.assert_only_shortcuts(self.own_links())
+        self.wait_for_calls("Tavro.exe", 1)
+        self.assertEqual(0, self.silent_install())
+        self.assert_only_shortcuts((ALL_USERS_DESKTOP_LINK, ALL_USERS_STARTUP_LINK))
+
+    def test_setup_programs_restrict_the_dll_search_to_the_system_folder(self):
+        for program in (OPTIONS.installer, OPTIONS.uninstaller):
+            with self.subTest(Path(program).name):
+                imports = subprocess.run([OPTIONS.objdump, "-p", program], capture_output=True, text=True,
+                                         check=True).stdout
+                self.assertIn("SetDefaultDllDirectories", imports.split(), "not among the imported functions")
+
+
 def main():
     global OPTIONS, WINE
     parser = argparse.ArgumentParser(description=__doc__)
-    for option in ("installer", "embedded-installer", "uninstaller", "stand-ins", "icon", "work"):
+    for option in ("installer", "embedded-installer", "uninstaller", "stand-ins", "icon", "work", "version", "objdump"):
         parser.add_argument("--" + option, required=True)
     OPTIONS, rest = parser.parse_known_args()
     missing = [tool for tool in ("wine", "wineboot", "wineserver", "Xvfb", "xdotool") if not shutil.which(tool)]
