@@ -40,3 +40,9 @@ function(tavro_collect_sources out dir)
   endforeach()
   set(${out} ${kept} PARENT_SCOPE)
 endfunction()
+
+# The version, from project() only: a header for the code (the uninstall entry's
+# DisplayVersion) and the resource scripts (the programs' version information).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tavro_version.h.in ${PROJECT_BINARY_DIR}/generated/tavro_version.h @ONLY)
+add_library(tavro_version INTERFACE)
+target_include_directories(tavro_version INTERFACE ${PROJECT_BINARY_DIR}/generated)

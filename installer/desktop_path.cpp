@@ -1,6 +1,6 @@
 #include "desktop_path.h"
 
-#include "known_desktop_folder.h"
+#include "known_folders.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/text.h"

@@ -12,7 +12,9 @@ namespace uninstaller {
 
 void start_command_processor(const std::string& command, const std::filesystem::path& working_folder) {
     std::wstring program = platform::to_wide(setup::system_program(setup::CMD));
-    std::wstring command_line = L"\"" + program + L"\" /c " + platform::to_wide(command);
+    // /s: cmd takes off the first and the last double quote and runs what is between as
+    // it stands, so a command that starts with a quoted path keeps all its own quotes.
+    std::wstring command_line = L"\"" + program + L"\" /s /c \"" + platform::to_wide(command) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

@@ -5,7 +5,7 @@
 
 namespace uninstaller {
 
-// Starts "cmd /c <command>" with no window and does not wait for it; cmd from the
+// Starts "cmd /s /c "<command>"" with no window and does not wait for it; cmd from the
 // system folder.
 //
 // cmd reads its command line by rules of its own, not those of the C runtime, so the

@@ -1,6 +1,7 @@
 // The uninstaller: ends a running Tavro, removes the shortcuts, the firewall rule and
 // the uninstall entry, and has its own folder removed once it has exited. The settings
-// file and the receive folder with the scans stay.
+// file and the receive folder with the scans stay. It asks nothing; with /S it shows
+// nothing even when it fails, and writes a log.
 
 #include <windows.h>
 
@@ -13,54 +14,45 @@
 #include "command_processor.h"
 #include "install_layout.h"
 #include "installation_folder.h"
-#include "known_desktop_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "running_app.h"
-#include "setup_step.h"
+#include "setup_program.h"
+#include "shortcut_locations.h"
 #include "system_program.h"
 #include "uninstall_key.h"
-#include "windows_error.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::path_to_utf8;
 
-constexpr const char* FAILURE_TITLE = "Tavro 제거 실패";
+constexpr setup::SetupProgram UNINSTALLER = {"uninstall.exe", "Tavro-uninstall.log", "Tavro 제거 실패", "제거가",
+                                             "제거를 마쳤습니다"};
 // Time for force-ended processes to let go of their files.
 constexpr auto END_GRACE = std::chrono::seconds(1);
 
-// A shortcut that is not there is skipped; one that is there but stays is a failure.
-void delete_if_present(const fs::path& file) {
-    if (DeleteFileW(file.c_str())) return;
-    DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
-    throw std::runtime_error("'" + path_to_utf8(file) + "'을(를) 지울 수 없습니다: " + setup::windows_error_text(error));
-}
-
-void uninstall() {
+void uninstall(setup::SetupReport& report) {
     const fs::path install_dir = platform::program_folder();
     // Decided before the uninstall entry, which records the install folder, is deleted.
     const bool remove_install_dir =
         uninstaller::is_installation_folder(install_dir, setup::recorded_install_location(), setup::default_install_dir());
 
-    setup::run_step("Tavro 종료", [] { setup::end_running_app(); });
+    report.step("Tavro 종료", [] { setup::end_running_app(); });
     std::this_thread::sleep_for(END_GRACE);
 
-    setup::run_step("바로가기 삭제", [&] {
-        // Both paths first: without APPDATA the step stops before deleting anything, rather
-        // than delete a path relative to the working folder.
-        const fs::path desktop = setup::known_desktop_folder() / setup::SHORTCUT_FILE_NAME;
-        auto app_data = platform::environment_variable("APPDATA");
-        if (!app_data || app_data->empty()) throw std::runtime_error("APPDATA 환경 변수가 설정되어 있지 않습니다.");
-        const fs::path startup =
-            platform::utf8_to_path(*app_data) / setup::STARTUP_FOLDER_IN_APPDATA / setup::SHORTCUT_FILE_NAME;
-        delete_if_present(desktop);
-        delete_if_present(startup);
+    report.step("바로가기 삭제", [&] {
+        // All paths first: without APPDATA the step stops before deleting anything, rather
+        // than delete a path relative to the working folder. The all-users set is a silent
+        // install's; either kind may be there.
+        const auto own = setup::own_shortcuts();
+        const auto all_users = setup::all_users_shortcuts();
+        for (const auto& link : {own.desktop, own.startup, all_users.desktop, all_users.startup}) {
+            setup::delete_shortcut_if_present(link);
+        }
     });
 
-    setup::run_step("방화벽 규칙 삭제", [] {
+    report.step("방화벽 규칙 삭제", [] {
         // netsh deletes every rule of the name (the port rule and the program rule, also
         // those of repeated installs); none is no error.
         auto result = platform::run_process(setup::system_program(setup::NETSH),
@@ -69,14 +61,19 @@ void uninstall() {
         if (!result.started) throw std::runtime_error("netsh를 시작할 수 없습니다: " + result.failure);
     });
 
-    setup::run_step("제거 정보 삭제", [] { setup::delete_uninstall_key(); });
+    report.step("제거 정보 삭제", [] { setup::delete_uninstall_key(); });
 
     if (!remove_install_dir) return;  // not an installation: leave the folder and its files alone
-    setup::run_step("설치 폴더 삭제", [&] {
+    report.step("설치 폴더 삭제", [&] {
         // The folder holds this very program, so cmd waits about a second (two pings one
         // second apart) for it to exit. cmd works from the parent folder, since a folder
-        // that is some process's current folder cannot be removed.
-        std::string command = "ping 127.0.0.1 -n 2 > nul & rmdir /s /q \"" + path_to_utf8(install_dir) + "\"";
+        // that is some process's current folder cannot be removed. ping by its full path:
+        // cmd looks for a bare name in that folder and along PATH first.
+        std::string command = "\"";  // step by step: GCC 12 warns wrongly on "literal" + string
+        command += setup::system_program(setup::PING);
+        command += "\" 127.0.0.1 -n 2 > nul & rmdir /s /q \"";
+        command += path_to_utf8(install_dir);
+        command += '"';
         uninstaller::start_command_processor(command, install_dir.parent_path());
     });
 }
@@ -84,13 +81,8 @@ void uninstall() {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    try {
-        uninstall();
-        return 0;
-    } catch (const setup::StepFailed& failure) {
-        setup::show_step_failure(FAILURE_TITLE, "제거가", failure);
-    } catch (const std::exception& e) {
-        setup::show_error_box(FAILURE_TITLE, std::string("제거가 중단되었습니다.\n\n") + e.what());
-    }
-    return 1;
+    // Before anything loads: DLLs that system code loads by name later come from System32
+    // only, never from the uninstaller's folder or the working folder.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return setup::run_setup_program(UNINSTALLER, uninstall);
 }

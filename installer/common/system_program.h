@@ -13,6 +13,7 @@ constexpr const char* POWERSHELL = "WindowsPowerShell\\v1.0\\powershell.exe";
 constexpr const char* NETSH = "netsh.exe";
 constexpr const char* TASKKILL = "taskkill.exe";
 constexpr const char* CMD = "cmd.exe";
+constexpr const char* PING = "PING.EXE";
 
 // The full path (UTF-8) of a program below the system folder (GetSystemDirectoryW).
 // Throws std::runtime_error when the system folder cannot be found.

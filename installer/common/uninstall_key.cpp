@@ -30,7 +30,7 @@ private:
 
 }  // namespace
 
-void write_uninstall_key(const std::vector<std::pair<std::string, std::string>>& values) {
+void write_uninstall_key(const std::vector<RegistryValue>& values) {
     RegistryKey key;
     LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, platform::to_wide(UNINSTALL_KEY).c_str(), 0, nullptr,
                                      REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.out(),
@@ -38,13 +38,21 @@ void write_uninstall_key(const std::vector<std::pair<std::string, std::string>>&
     if (status != ERROR_SUCCESS) {
         throw std::runtime_error("레지스트리 키 '" + KEY_TEXT + "'을(를) 만들 수 없습니다: " + windows_error_text(status));
     }
-    for (const auto& [name, data] : values) {
-        std::wstring wide = platform::to_wide(data);
-        status = RegSetValueExW(key.get(), platform::to_wide(name).c_str(), 0, REG_SZ,
-                                reinterpret_cast<const BYTE*>(wide.c_str()),
-                                static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+    for (const auto& value : values) {
+        std::wstring text;
+        DWORD number = 0;
+        if (const auto* data = std::get_if<std::string>(&value.data)) {
+            text = platform::to_wide(*data);
+            status = RegSetValueExW(key.get(), platform::to_wide(value.name).c_str(), 0, REG_SZ,
+                                    reinterpret_cast<const BYTE*>(text.c_str()),
+                                    static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        } else {
+            number = std::get<std::uint32_t>(value.data);
+            status = RegSetValueExW(key.get(), platform::to_wide(value.name).c_str(), 0, REG_DWORD,
+                                    reinterpret_cast<const BYTE*>(&number), sizeof number);
+        }
         if (status != ERROR_SUCCESS) {
-            throw std::runtime_error("레지스트리 키 '" + KEY_TEXT + "'에 값 '" + name +
+            throw std::runtime_error("레지스트리 키 '" + KEY_TEXT + "'에 값 '" + value.name +
                                      "'을(를) 쓸 수 없습니다: " + windows_error_text(status));
         }
     }

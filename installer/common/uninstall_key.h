@@ -2,16 +2,23 @@
 // The uninstall entry under HKEY_LOCAL_MACHINE, always in the 64-bit registry view
 // (the programs are 64-bit, and a 32-bit helper must not land in WOW6432Node).
 
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
+#include <variant>
 #include <vector>
 
 namespace setup {
 
-// Creates or opens the key and sets each value as REG_SZ, in the given order.
+// One value of the key: text (REG_SZ) or a number (REG_DWORD).
+struct RegistryValue {
+    std::string name;
+    std::variant<std::string, std::uint32_t> data;
+};
+
+// Creates or opens the key and sets each value, in the given order.
 // Throws std::runtime_error naming the key or the value and the system's reason.
-void write_uninstall_key(const std::vector<std::pair<std::string, std::string>>& values);
+void write_uninstall_key(const std::vector<RegistryValue>& values);
 
 // The InstallLocation the installer recorded; empty when the key or the value is absent
 // or unreadable.

@@ -221,26 +221,35 @@ class Wine:
     # --- the screen
 
     def run_watched(self, args, limit=90, **extra):
-        """Runs a program to its end while watching the screen. Returns its status and
+        """Runs a program to its end while watching the screen. Returns its exit code and
         the titles of every window seen while it ran (each one closed with Enter, so a
         box cannot hold the run up)."""
-        process = self.start(args, **extra)
-        seen = []
-        deadline = time.monotonic() + scaled(limit)
-        try:
-            while process.poll() is None:
-                for window in self.windows("--name", ""):
-                    title = subprocess.run(["xdotool", "getwindowname", window], env=self.env, capture_output=True,
-                                           text=True, timeout=scaled(10)).stdout.strip()
-                    seen.append(title)
-                    self.press_enter(window)
-                if time.monotonic() > deadline:
-                    raise AssertionError(f"{args[0]} still running after {scaled(limit):.0f} s; windows seen: {seen}")
-                time.sleep(0.05)
-        finally:
-            if process.poll() is None:
-                process.kill()
-        return process.returncode, seen
+        screen = set(self.windows("--name", ""))  # the root window is "visible" too
+        with tempfile.TemporaryFile() as out:
+            # Through exit_code.exe: Wine gives Unix only the low 8 bits of an exit code.
+            process = subprocess.Popen(["wine", str(Path(OPTIONS.stand_ins) / "exit_code.exe"), *args],
+                                       env=self.environment(**extra), stdout=out, stderr=subprocess.DEVNULL,
+                                       cwd=self.unix(SETUP_DIR))
+            seen = []
+            deadline = time.monotonic() + scaled(limit)
+            try:
+                while process.poll() is None:
+                    for window in set(self.windows("--name", "")) - screen:
+                        title = subprocess.run(["xdotool", "getwindowname", window], env=self.env,
+                                               capture_output=True, text=True, timeout=scaled(10)).stdout.strip()
+                        seen.append(title)
+                        self.press_enter(window)
+                    if time.monotonic() > deadline:
+                        raise AssertionError(f"{args[0]} still running after {scaled(limit):.0f} s; windows: {seen}")
+                    time.sleep(0.05)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+            out.seek(0)
+            printed = out.read().decode().strip()
+        if process.returncode != 0 or not printed:
+            raise AssertionError(f"exit_code.exe could not run {args[0]}: status {process.returncode}")
+        return int(printed), seen
 
     def log_lines(self, windows_path):
         """A setup log's lines without their time stamps."""
@@ -388,8 +397,8 @@ class SetupCase(unittest.TestCase):
         all-users ones."""
         every = self.own_links() + (ALL_USERS_DESKTOP_LINK, ALL_USERS_STARTUP_LINK)
         self.assertEqual(sorted(links), sorted(link for link in every if WINE.unix(link).exists()))
-        self.assert_shortcut(links[0], install_dir, "")
-        self.assert_shortcut(links[1], install_dir, "--startup")
+        for link, arguments in zip(links, ("", "--startup")):
+            self.assert_shortcut(link, install_dir, arguments)
 
     def profile(self):
         return rf"C:\users\{WINE.user}"

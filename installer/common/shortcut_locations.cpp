@@ -1,0 +1,37 @@
+#include "shortcut_locations.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "install_layout.h"
+#include "known_folders.h"
+#include "platform/paths.h"
+#include "windows_error.h"
+
+namespace setup {
+
+std::filesystem::path own_startup_shortcut() {
+    auto app_data = platform::environment_variable("APPDATA");
+    if (!app_data || app_data->empty()) throw std::runtime_error("APPDATA 환경 변수가 설정되어 있지 않습니다.");
+    return platform::utf8_to_path(*app_data) / STARTUP_FOLDER_IN_APPDATA / SHORTCUT_FILE_NAME;
+}
+
+ShortcutLocations own_shortcuts() {
+    // The desktop first: without APPDATA nothing is found and so nothing deleted.
+    auto desktop = known_desktop_folder() / SHORTCUT_FILE_NAME;
+    return {desktop, own_startup_shortcut()};
+}
+
+ShortcutLocations all_users_shortcuts() {
+    return {all_users_desktop_folder() / SHORTCUT_FILE_NAME, all_users_startup_folder() / SHORTCUT_FILE_NAME};
+}
+
+void delete_shortcut_if_present(const std::filesystem::path& file) {
+    if (DeleteFileW(file.c_str())) return;
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    throw std::runtime_error("'" + platform::path_to_utf8(file) + "'을(를) 지울 수 없습니다: " + windows_error_text(error));
+}
+
+}  // namespace setup
