@@ -78,6 +78,7 @@ void install(setup::SetupReport& report) {
         if (error) throw std::runtime_error("'" + path_to_utf8(dir) + "' 폴더를 만들 수 없습니다: " + error.message());
         return dir;
     });
+    report.note("설치 폴더: " + path_to_utf8(install_dir));
 
     const fs::path app_path = install_dir / setup::APP_FILE_NAME;
     const fs::path uninstall_path = install_dir / setup::UNINSTALLER_FILE_NAME;
@@ -115,6 +116,7 @@ void install(setup::SetupReport& report) {
         shortcuts.startup = report.step("시작프로그램 폴더 찾기", [] { return setup::own_startup_shortcut(); });
     }
 
+    report.note("바로가기: " + path_to_utf8(shortcuts.desktop) + ", " + path_to_utf8(shortcuts.startup));
     report.step("바탕화면 바로가기 만들기", [&] { installer::shortcut(shortcuts.desktop, app_path, "", icon_path, maker); });
     report.step("시작프로그램 바로가기 만들기",
                 [&] { installer::shortcut(shortcuts.startup, app_path, "--startup", icon_path, maker); });
@@ -122,7 +124,9 @@ void install(setup::SetupReport& report) {
     report.step("다른 설치의 바로가기 삭제", [&] {
         const auto other = report.silent() ? setup::own_shortcuts() : setup::all_users_shortcuts();
         for (const auto& link : {other.desktop, other.startup}) {
-            if (link != shortcuts.desktop && link != shortcuts.startup) setup::delete_shortcut_if_present(link);
+            if (link != shortcuts.desktop && link != shortcuts.startup && setup::delete_shortcut_if_present(link)) {
+                report.note("지웠습니다: " + path_to_utf8(link));
+            }
         }
     });
 

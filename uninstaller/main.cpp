@@ -48,7 +48,7 @@ void uninstall(setup::SetupReport& report) {
         const auto own = setup::own_shortcuts();
         const auto all_users = setup::all_users_shortcuts();
         for (const auto& link : {own.desktop, own.startup, all_users.desktop, all_users.startup}) {
-            setup::delete_shortcut_if_present(link);
+            if (setup::delete_shortcut_if_present(link)) report.note("지웠습니다: " + path_to_utf8(link));
         }
     });
 

@@ -27,10 +27,10 @@ ShortcutLocations all_users_shortcuts() {
     return {all_users_desktop_folder() / SHORTCUT_FILE_NAME, all_users_startup_folder() / SHORTCUT_FILE_NAME};
 }
 
-void delete_shortcut_if_present(const std::filesystem::path& file) {
-    if (DeleteFileW(file.c_str())) return;
+bool delete_shortcut_if_present(const std::filesystem::path& file) {
+    if (DeleteFileW(file.c_str())) return true;
     DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return;
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
     throw std::runtime_error("'" + platform::path_to_utf8(file) + "'을(를) 지울 수 없습니다: " + windows_error_text(error));
 }
 

@@ -25,8 +25,8 @@ ShortcutLocations own_shortcuts();
 // when the shell does not know them.
 ShortcutLocations all_users_shortcuts();
 
-// A shortcut that is not there is skipped; one that is there but stays is a failure
-// (std::runtime_error naming the file and the reason).
-void delete_shortcut_if_present(const std::filesystem::path& file);
+// A shortcut that is not there is skipped (false); one that is there but stays is a
+// failure (std::runtime_error naming the file and the reason).
+bool delete_shortcut_if_present(const std::filesystem::path& file);
 
 }  // namespace setup

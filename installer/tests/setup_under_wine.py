@@ -555,7 +555,7 @@ class InstallerTest(SetupCase):
     def test_failing_shortcut_stops_before_firewall_and_registry(self):
         self.payload()
         status, text = self.install(expect_title=INSTALL_FAILED_TITLE, TAVRO_STAND_IN_SHORTCUT_FAILS="Startup")
-        self.assertEqual(SETUP_FAILED, status)
+        self.assertEqual(SETUP_FAILED % 256, status, "Wine passes the low 8 bits of the exit code on")
         startup = self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA
         self.assertEqual(f"'시작프로그램 바로가기 만들기' 단계에서 설치가 중단되었습니다.\n\n"
                          f"Exception calling \"Save\": Unable to save shortcut \"{startup}\".", text)
