@@ -53,6 +53,7 @@ ALL_USERS_STARTUP_LINK = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\
 DEFAULT_INSTALL_LOG = r"C:\windows\temp\Tavro-install.log"
 DEFAULT_UNINSTALL_LOG = r"C:\windows\temp\Tavro-uninstall.log"
 SETUP_FAILED = 1603
+LOG_UNAVAILABLE = 1622
 USAGE_ERROR = 1639
 
 
@@ -731,6 +732,8 @@ class SilentSetupTest(SetupCase):
             ("a payload file missing", ["/LOG=" + log], SETUP_FAILED,
              "'프로그램 파일 복사' 단계에서 설치가 중단되었습니다."),
             ("an unknown switch", ["/Q", "/LOG=" + log], USAGE_ERROR, "알 수 없는 옵션입니다: /Q"),
+            # Nowhere to write what it does: nothing is done.
+            ("a log that cannot be made", [r"/LOG=C:\no-such-folder\setup.log"], LOG_UNAVAILABLE, None),
         ]
         for label, switches, code, cause in cases:
             with self.subTest(label):
@@ -739,8 +742,9 @@ class SilentSetupTest(SetupCase):
                 payload = self.payload()
                 (payload / "tavro_icon.ico").unlink()
                 self.assertEqual(code, self.silent_install(*switches))
-                lines = WINE.log_lines(log)
-                self.assertTrue(any(cause in line for line in lines), lines)
+                if cause:
+                    lines = WINE.log_lines(log)
+                    self.assertTrue(any(cause in line for line in lines), lines)
                 self.assertIsNone(WINE.registry_values(UNINSTALL_KEY))
                 self.assertFalse(WINE.unix(ALL_USERS_DESKTOP_LINK).exists())
                 self.assertEqual([], self.calls_of("Tavro.exe"))
