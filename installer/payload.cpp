@@ -48,23 +48,30 @@ void write_file(const std::filesystem::path& path, const void* data, DWORD size)
     }
 }
 
-// A folder of our own under TEMP for the unpacked copies of this run; whatever an
-// earlier run of the same process id left there is cleared first, so no stale copy is
-// taken for ours.
+// A new folder of our own under TEMP for the unpacked copies of this run. As SYSTEM
+// (a silent install) TEMP is the system's temporary folder, where every user may make
+// folders and links: a name already there is never used, nor removed (removing would
+// follow a link planted under it), so nobody else's folder is unpacked into or emptied.
+// One made here is ours: the users' right to add things holds for the temporary folder
+// itself only, not inside the folders in it.
 std::filesystem::path make_unpack_folder() {
+    constexpr int NAMES_TRIED = 100;
     wchar_t temp[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     if (n == 0 || n > MAX_PATH) {
         throw std::runtime_error("임시 폴더를 찾을 수 없습니다: " + setup::last_windows_error_text());
     }
-    auto folder = std::filesystem::path(temp) / ("tavro-setup-" + std::to_string(GetCurrentProcessId()));
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    std::filesystem::create_directories(folder / PAYLOAD_FOLDER, error);
-    if (error) {
-        throw std::runtime_error("임시 폴더를 만들 수 없습니다: " + platform::path_to_utf8(folder) + ": " + error.message());
+    const std::string stem = "tavro-setup-" + std::to_string(GetCurrentProcessId()) + "-";
+    for (int attempt = 0; attempt < NAMES_TRIED; ++attempt) {
+        auto folder = std::filesystem::path(temp) / (stem + std::to_string(attempt));
+        if (CreateDirectoryW(folder.c_str(), nullptr)) {
+            if (!CreateDirectoryW((folder / PAYLOAD_FOLDER).c_str(), nullptr)) break;
+            return folder;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
-    return folder;
+    throw std::runtime_error("임시 폴더에 설치 파일을 풀 폴더를 만들 수 없습니다: " + platform::path_to_utf8(temp) + ": " +
+                             setup::last_windows_error_text());
 }
 
 }  // namespace

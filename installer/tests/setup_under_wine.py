@@ -404,6 +404,13 @@ class SetupCase(unittest.TestCase):
     def profile(self):
         return rf"C:\users\{WINE.user}"
 
+    def temp_folder(self):
+        """The temporary folder of the Wine user (not under AppData in Wine's profile)."""
+        printed = WINE.run(["cmd", "/c", "echo %TEMP%"]).stdout.decode().strip()
+        folder = WINE.unix(printed)
+        folder.mkdir(parents=True, exist_ok=True)
+        return folder
+
 
 class InstallerTest(SetupCase):
 
@@ -573,8 +580,32 @@ class InstallerTest(SetupCase):
         for name, source in expected.items():
             self.assertEqual(source.read_bytes(), WINE.unix(DEFAULT_INSTALL_DIR + "\\" + name).read_bytes(), name)
         self.wait_for_calls("Tavro.exe", 1)
-        temp = WINE.unix(self.profile() + r"\AppData\Local\Temp")
+        temp = self.temp_folder()
         self.assertEqual([], sorted(p.name for p in temp.glob("tavro-setup-*")), "unpacked copies removed")
+
+    def test_embedded_payload_never_goes_into_a_folder_someone_else_made(self):
+        # As SYSTEM the temporary folder is C:\Windows\Temp, where every user may make
+        # folders: here links, under each name the unpacking may try, to a folder of the
+        # user's own files. Neither are they removed, nor is anything unpacked into them.
+        self.payload(installer=OPTIONS.embedded_installer, with_folder=False)
+        temp = self.temp_folder()
+        victim = WINE.unix(r"C:\tavro-test\someone's files")
+        victim.mkdir()
+        (victim / "notes.txt").write_text("kept")
+        planted = [temp / f"tavro-setup-{pid}{suffix}" for pid in range(0, 8192, 4) for suffix in ("", "-0")]
+        for link in planted:
+            link.symlink_to(victim, target_is_directory=True)
+        try:
+            status, seen = WINE.run_watched([SETUP_DIR + r"\installer.exe", "/S"])
+        finally:
+            for link in planted:
+                link.unlink()
+        self.assertEqual(["notes.txt"], sorted(p.name for p in victim.iterdir()) if victim.exists() else [],
+                         "the folder a link pointed at is untouched")
+        self.assertEqual((0, []), (status, seen))
+        self.assertEqual((Path(OPTIONS.stand_ins) / "Tavro.exe").read_bytes(),
+                         WINE.unix(DEFAULT_INSTALL_DIR + r"\Tavro.exe").read_bytes())
+        shutil.rmtree(victim)
 
 
 class UninstallerTest(SetupCase):
