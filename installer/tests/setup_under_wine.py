@@ -737,6 +737,12 @@ class SilentSetupTest(SetupCase):
         shutil.copy(payload / "Tavro.exe", WINE.unix(DEFAULT_INSTALL_DIR + r"\Tavro.exe"))
         running = WINE.start([DEFAULT_INSTALL_DIR + r"\Tavro.exe"], TAVRO_STAND_IN_LINGER_MS="60000")
         self.wait_for_calls("Tavro.exe", 1)
+        # Every user may write to the system's temporary folder: a hard link under the
+        # log's name must not make the elevated installer write into the file it shares.
+        victim = WINE.unix(r"C:\tavro-test\someone's file.txt")
+        victim.write_text("kept")
+        self.addCleanup(victim.unlink)
+        WINE.unix(DEFAULT_INSTALL_LOG).hardlink_to(victim)
         try:
             self.assertEqual(0, self.silent_install())
             self.assertIsNotNone(running.wait(timeout=scaled(10)), "the running Tavro was ended")
@@ -753,6 +759,7 @@ class SilentSetupTest(SetupCase):
         self.assertEqual([], self.calls_of("powershell"), "the shortcuts saved through the shell's link object")
         time.sleep(scaled(2))
         self.assertEqual(1, len(self.calls_of("Tavro.exe")), "Tavro not started by a silent install")
+        self.assertEqual("kept", victim.read_text())
         log = WINE.log_lines(DEFAULT_INSTALL_LOG)
         self.assertIn("[Tavro 설치 완료] " + DONE_TEXT, log, "the box became a line of the log")
         self.assertEqual("설치를 마쳤습니다 (종료 코드 0).", log[-1])
