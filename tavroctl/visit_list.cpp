@@ -76,6 +76,18 @@ std::string prefixed(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0 ? text.substr(std::char_traits<char>::length(prefix)) : std::string();
 }
 
+// A value shown in a line may hold line breaks (a quoted cell of the list): each line
+// they make gets the prefix too, so no line of the output is without its row.
+std::string with_prefix_after_line_breaks(const std::string& text, const std::string& prefix) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i] == '\r' ? '\n' : text[i];
+        if (text[i] == '\n' || text[i] == '\r') out += prefix;
+    }
+    return out;
+}
+
 // One row's visit with its lines prefixed; its outcome as the results file holds it.
 RowResult visit_row(const VisitArguments& options, const DeviceRow& row, const std::string& last_line,
                     const CommandOutput& output) {
@@ -86,7 +98,7 @@ RowResult visit_row(const VisitArguments& options, const DeviceRow& row, const s
     const LinePrinter print = [&](const std::string& line) {
         // A browser that started after Ctrl+C ended the others is ended at its first line.
         if (visit_interrupted()) browser::end_all_browsers();
-        print_line(output.out, prefix + line);
+        print_line(output.out, prefix + with_prefix_after_line_breaks(line, prefix));
         if (auto failure = prefixed(line, VISIT_FAILURE_PREFIX); !failure.empty()) result.reason = failure_sentence_of(failure);
         if (auto folder = prefixed(line, VISIT_REPORT_PREFIX); !folder.empty()) result.report_folder = folder;
     };

@@ -234,6 +234,29 @@ TEST_F(DeviceListVisit, EightDevicesFourAtATimeEachGetItsEntryWithWholePrefixedL
                   csv_fields(rows[i + 1]));
 }
 
+// A row's value may hold a line break (a quoted cell); a visit's line that shows it is
+// printed as lines that each carry the row's prefix, one right after the other.
+TEST_F(DeviceListVisit, ALineBreakInARowsValueKeepsEveryPrintedLinePrefixed) {
+    ::setenv("TAVRO_LOGIN_PASSWORD", ADMIN_PASSWORD, 1);
+    const nlohmann::json seed = {{"device", {{"admin_password", ADMIN_PASSWORD}}},
+                                 {"entries", {{{"name", "두\n줄"}, {"server", "127.0.0.9"}, {"images", 1}}}}};
+    SimulatedDevice device(seed);
+    std::ofstream(list, std::ios::binary) << "url,entry_name\n" << device.url() << ",\"두\n줄\"\n";
+    VisitArguments a = arguments();
+    a.operation = "삭제";
+    a.browser = TEST_BROWSER;
+
+    const ListRun result = run(a);
+    ::unsetenv("TAVRO_LOGIN_PASSWORD");
+
+    EXPECT_EQ(0, result.exit_status) << result.out << result.error;
+    const std::string prefix = "[2행/2행] " + device.url() + " ";
+    EXPECT_NE(std::string::npos, result.out.find(prefix + "주소록 선택: 두\n" + prefix + "줄\n")) << result.out;
+    const auto lines = lines_of(result.out);
+    ASSERT_GE(lines.size(), 2u) << result.out;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(0u, lines[i].rfind(prefix, 0)) << lines[i];
+}
+
 // Ctrl+C while two of six rows run (the program, as a user stops it): both browsers end,
 // the rows left are not visited, and the results file is written all the same.
 TEST_F(DeviceListVisit, InterruptEndsTheRunningVisitsAndFilesEveryRow) {
