@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -43,6 +44,10 @@ std::optional<RememberedCertificate> remembered_certificate(const std::filesyste
 
 void remember_certificate(const std::filesystem::path& file, const std::string& host,
                           const RememberedCertificate& certificate) {
+    // Visits of a device list run side by side: one reads, changes and writes the file
+    // at a time, or a host that another remembered meanwhile would be lost.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
     json content = read_file(file);
     if (!content.contains(HOSTS_KEY) || !content[HOSTS_KEY].is_object()) content[HOSTS_KEY] = json::object();
     content[HOSTS_KEY][host] = {{FINGERPRINT_KEY, certificate.sha256_fingerprint}, {KEY_KEY, certificate.spki_sha256}};

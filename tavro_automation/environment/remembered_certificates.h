@@ -20,7 +20,8 @@ std::filesystem::path remembered_certificates_file();
 std::optional<RememberedCertificate> remembered_certificate(const std::filesystem::path& file,
                                                             const std::string& host);
 
-// Remembers (or replaces) the host's certificate, keeping the others; the file is made
-// with its folder when missing and replaced in one step. Throws std::runtime_error.
+// Remembers (or replaces) the host's certificate, keeping the others, also those that
+// other threads of this process remember at the same time; the file is made with its
+// folder when missing and replaced in one step. Throws std::runtime_error.
 void remember_certificate(const std::filesystem::path& file, const std::string& host,
                           const RememberedCertificate& certificate);
