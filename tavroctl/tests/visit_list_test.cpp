@@ -189,8 +189,12 @@ TEST_F(DeviceListVisit, EightDevicesFourAtATimeEachGetItsEntryWithWholePrefixedL
     // A blank line after the header: rows lie on lines 3 to 10, not 2 to 9.
     std::string text = "url,entry_name\r\n\r\n";
     std::map<int, std::string> url_of_line;
+    // The last device has its entry already (elsewhere): --if-exists modify, an option of
+    // the visit, serves every row as well.
+    nlohmann::json with_entry = seed;
+    with_entry["entries"] = {{{"name", "스캔-8"}, {"server", "127.0.0.9"}, {"images", 1}}};
     for (int i = 0; i < 8; ++i) {
-        devices.push_back(std::make_unique<SimulatedDevice>(seed));
+        devices.push_back(std::make_unique<SimulatedDevice>(i == 7 ? with_entry : seed));
         text += devices.back()->url() + ",스캔-" + std::to_string(i + 1) + "\r\n";
         url_of_line[i + 3] = devices.back()->url();
     }
@@ -198,6 +202,7 @@ TEST_F(DeviceListVisit, EightDevicesFourAtATimeEachGetItsEntryWithWholePrefixedL
     VisitArguments a = arguments();
     a.browser = TEST_BROWSER;
     a.parallel = 4;
+    a.if_exists = "modify";
 
     const ListRun result = run(a);
     ::unsetenv("TAVRO_LOGIN_PASSWORD");
