@@ -31,6 +31,6 @@ private:
 
 std::unique_ptr<AddressChangeSource> watch_address_changes(std::function<void()> on_change) {
     GNetworkMonitor* monitor = g_network_monitor_get_default();
-    if (!monitor) return nullptr;
+    if (!monitor) return poll_address_changes(std::move(on_change));
     return std::make_unique<NetworkMonitorSource>(monitor, std::move(on_change));
 }

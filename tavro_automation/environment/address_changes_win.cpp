@@ -20,6 +20,8 @@ public:
     IpHelperSource(const IpHelperSource&) = delete;
     IpHelperSource& operator=(const IpHelperSource&) = delete;
 
+    // A registration counts only with its handle: Wine answers success with none, and
+    // never calls back.
     bool start() {
         if (NotifyUnicastIpAddressChange(AF_INET, &IpHelperSource::address_changed, this, FALSE, &address_handle) !=
             NO_ERROR)
@@ -45,7 +47,7 @@ private:
 }  // namespace
 
 std::unique_ptr<AddressChangeSource> watch_address_changes(std::function<void()> on_change) {
-    auto source = std::make_unique<IpHelperSource>(std::move(on_change));
-    if (!source->start()) return nullptr;
+    auto source = std::make_unique<IpHelperSource>(on_change);
+    if (!source->start()) return poll_address_changes(std::move(on_change));
     return source;
 }
