@@ -384,6 +384,24 @@ TEST_F(RunRequestTest, AddAndModifyMoveTheReceiverToTheFormsPortBeforeTheVisit) 
     }
 }
 
+// With no receiver running at all, the line says that nothing takes scans now.
+TEST_F(RunRequestTest, AReceiverThatCannotStartAtAddSaysThatNothingTakesScans) {
+    const fs::path in_the_way = folder / "a file";
+    ftp_test::write_file(in_the_way, "x");
+    write_settings({{"ftp_folder", text(in_the_way)}});
+    App& a = start({DEVICE});
+    ASSERT_FALSE(a.ftp_server);
+    const std::size_t start_lines = pumped_log_lines().size();
+    field("주소록 이름").type("스캔");
+    window().yes_no_answers = {true};
+    ASSERT_TRUE(button("추가").click());
+    auto lines = pumped_log_lines();
+    ASSERT_EQ(start_lines + 2, lines.size()) << testing::PrintToString(lines);
+    EXPECT_EQ(0u, lines[start_lines].rfind("FTP 서버 시작 실패: ", 0)) << lines[start_lines];
+    EXPECT_EQ("복합기에 가지 않았습니다. 지금은 스캔을 받는 FTP 서버가 없습니다.", lines.back());
+    EXPECT_TRUE(visit->taken().empty());
+}
+
 TEST_F(RunRequestTest, ARememberedPortIsWhereTheFieldAndTheReceiverStart) {
     const std::string port = std::to_string(ftp_test::port_the_system_picked());
     write_settings({{"ftp_folder", text(receive_folder)}, {"ftp_port", port}});
