@@ -136,7 +136,13 @@ class OurReceiver(Server):
         self.tavroctl = tavroctl
 
     def command(self):
-        return [self.tavroctl, "receive", "--folder", self.home, "--port", str(self.port), "--listen", "127.0.0.1"]
+        command = [self.tavroctl, "receive", "--folder", self.home, "--port", str(self.port), "--listen", "127.0.0.1"]
+        # The benchmark's clients are the printers here: a build that has daily allowances
+        # for unknown addresses is told they are known, so that it measures the transfers.
+        if "--device" in subprocess.run([self.tavroctl, "receive", "--help"], capture_output=True, text=True).stdout:
+            for address in sorted({"127.0.0.1", *CLIENT_ADDRESSES, *(f"127.0.0.{i + 1}" for i in range(10))}):
+                command += ["--device", address]
+        return command
 
 
 class Vsftpd(Server):
