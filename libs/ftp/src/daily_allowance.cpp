@@ -1,6 +1,6 @@
 #include "daily_allowance.h"
 
-#include <ctime>
+#include "local_time.h"
 
 namespace ftp {
 namespace {
@@ -9,13 +9,7 @@ constexpr std::size_t FORGET_ABOVE = 4096;
 }  // namespace
 
 int local_day(std::chrono::system_clock::time_point when) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
+    const std::tm local = local_time(when);
     return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
