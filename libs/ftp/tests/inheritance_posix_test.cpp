@@ -1,9 +1,9 @@
 // No socket of the server is left open in a child process: every one is close-on-exec.
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include "server_fixture.h"
 #include "testing/eventually.h"
@@ -16,15 +16,19 @@ using ftp::Right;
 using ftp_test::Client;
 using testing_support::eventually;
 
-// Sockets of this process that an exec would hand on.
+// Sockets of this process that an exec would hand on. Read from /proc, not asked of the
+// descriptors, which the serving thread may close meanwhile.
 int inheritable_sockets() {
     int found = 0;
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-        int fd = std::stoi(entry.path().filename().string());
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
-        int flags = ::fcntl(fd, F_GETFD);
-        if (flags >= 0 && !(flags & FD_CLOEXEC)) ++found;
+        std::error_code ec;
+        if (!fs::read_symlink(entry.path(), ec).string().starts_with("socket:")) continue;
+        std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+        std::string line;
+        while (std::getline(info, line)) {
+            // "flags:\t02000002": octal, O_CLOEXEC is 02000000.
+            if (line.starts_with("flags:") && !(std::stoul(line.substr(6), nullptr, 8) & O_CLOEXEC)) ++found;
+        }
     }
     return found;
 }
