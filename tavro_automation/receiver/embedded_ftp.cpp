@@ -12,6 +12,7 @@
 #include "ftp/local_folder.h"
 #include "ftp/port_probe.h"
 #include "ftp/server.h"
+#include "platform/call_fence.h"
 #include "platform/paths.h"
 #include "receiver/port_number.h"
 #include "receiver/receiver_failure.h"
@@ -119,6 +120,10 @@ struct EmbeddedReceiver::Running {
     std::shared_ptr<ftp::Server> server;
     std::string address;  // as the start line named it
     std::string folder;   // absolute, UTF-8
+    // The serving thread's only way to the log and arrival callbacks, closed by stop():
+    // their owner may be gone once stop() has returned, while the thread still walks or
+    // winds down.
+    std::shared_ptr<platform::CallFence> callbacks = std::make_shared<platform::CallFence>();
 };
 
 EmbeddedReceiver::EmbeddedReceiver(LogCallback log_callback, ArrivalCallback arrival, Frontend frontend_in)
@@ -145,17 +150,20 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         fs::path folder = prepare_folder(folder_text);
         auto users = std::make_shared<ftp::UserTable>();
         users->add_anonymous(folder, ftp::Right::CHANGE_DIRECTORY | ftp::Right::LIST | ftp::Right::STORE);
+        started = std::make_shared<Running>();
         // The options' limits are the receiver's: 10 connections in all, 3 per address.
         ftp::Options options;
-        options.on_upload = [log = log, on_arrival = on_arrival, folder](const ftp::UploadReport& report) {
-            if (log) log(upload_log_line(report));
-            if (on_arrival && report.end == ftp::UploadEnd::STORED) {
-                on_arrival(report.path.substr(report.path.rfind('/') + 1), folder);
-            }
+        options.on_upload = [fence = started->callbacks, log = log, on_arrival = on_arrival,
+                             folder](const ftp::UploadReport& report) {
+            fence->run([&] {
+                if (log) log(upload_log_line(report));
+                if (on_arrival && report.end == ftp::UploadEnd::STORED) {
+                    on_arrival(report.path.substr(report.path.rfind('/') + 1), folder);
+                }
+            });
         };
         auto handler = std::make_shared<EmbeddedScanHandler>(users, std::move(options));
 
-        started = std::make_shared<Running>();
         try {
             started->server = std::make_shared<ftp::Server>(listen_address, port, handler);
         } catch (const ftp::ListenError& e) {
@@ -175,17 +183,22 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
         }
         // The thread owns the server with us, so a stop never frees what it still uses.
         // Uploads that an earlier run never finished are given back on it, before the loop
-        // takes the first connection, so that a large receive tree holds up no window.
-        std::thread([server = started->server, log = log, folder, frontend = frontend] {
+        // takes the first connection, so that a large receive tree holds up no window. A
+        // stop does not wait for that walk (it only renames); its lines go nowhere then.
+        std::thread([server = started->server, fence = started->callbacks, log = log, folder, frontend = frontend] {
+            auto write = [&](const std::string& line) {
+                fence->run([&] {
+                    if (log) log(line);
+                });
+            };
             try {
-                ftp::recover_abandoned_uploads(folder, [&log](const std::string& path) {
-                    if (log) log(abandoned_upload_log_line(path));
+                ftp::recover_abandoned_uploads(folder, [&](const std::string& path) {
+                    write(abandoned_upload_log_line(path));
                 });
                 server->serve(POLL_TIME);
             } catch (const std::exception& e) {
-                if (log)
-                    log(std::string(LOG_SERVE_FAILED) +
-                        receiver_failure_text({ReceiverFailureKind::serving_stopped, "", "", e.what()}, frontend));
+                write(std::string(LOG_SERVE_FAILED) +
+                      receiver_failure_text({ReceiverFailureKind::serving_stopped, "", "", e.what()}, frontend));
             }
         }).detach();
         return true;
@@ -206,7 +219,9 @@ void EmbeddedReceiver::stop() {
     if (!running) return;
     auto held = std::move(running);
     running.reset();
+    // The connections it closes still log their end; nothing after that.
     held->server->close_all();
+    held->callbacks->close();
 }
 
 bool EmbeddedReceiver::holds_server() const { return running != nullptr; }

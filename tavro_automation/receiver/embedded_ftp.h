@@ -27,7 +27,7 @@ public:
     // Each upload that ends also writes its line ("스캔 수신: ...", upload_log.h) to `log`.
     // A failed start's line advises the settings of `frontend` (receiver_failure.h).
     explicit EmbeddedReceiver(LogCallback log, ArrivalCallback on_arrival = {}, Frontend frontend = Frontend::window);
-    ~EmbeddedReceiver();  // stops a running server; the serving thread is not waited for
+    ~EmbeddedReceiver();  // stop(); the serving thread is not waited for
 
     EmbeddedReceiver(const EmbeddedReceiver&) = delete;
     EmbeddedReceiver& operator=(const EmbeddedReceiver&) = delete;
@@ -63,8 +63,10 @@ public:
     // The absolute receive folder of the held server (UTF-8); empty when none is held.
     std::string folder() const;
 
-    // Closes the listener and every connection; the serving thread ends within 0.5 s.
-    // Harmless when no server is held. No log line.
+    // Closes the listener and every connection; the serving thread ends within 0.5 s
+    // (once its walk for abandoned uploads is done). When this returns, the callbacks
+    // given to the constructor are never called again for this start, so their owner may
+    // go. Harmless when no server is held. No log line.
     void stop();
 
     bool holds_server() const;

@@ -95,6 +95,26 @@ TEST_F(Receiver, ScanThatAnEarlierRunNeverFinishedIsKeptAndNamedAfterTheStartLin
     EXPECT_EQ("스캔.pdf.partial 19\n", snapshot(folder));
 }
 
+// The walk for abandoned uploads goes on after a stop (it only renames), but its lines
+// no longer reach the log: the owner of the callback may be gone once stop() returns.
+TEST_F(Receiver, StopCutsOffTheLogEvenWhileTheWalkForAbandonedUploadsGoesOn) {
+    constexpr int PLANTED = 15000;
+    fs::create_directories(folder);
+    for (int i = 0; i < PLANTED; ++i)
+        ftp_test::write_file(folder / (".ftp-upload-0123456789abcdef-scan" + std::to_string(i) + ".pdf"), "");
+    start_receiver();
+    receiver.stop();
+    const std::size_t lines_at_stop = log.lines().size();
+    auto kept = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : fs::directory_iterator(folder))
+            count += entry.path().extension() == ".partial";
+        return count;
+    };
+    ASSERT_TRUE(testing_support::eventually([&] { return kept() == PLANTED; }, 120s, "the walk renames every upload"));
+    EXPECT_EQ(lines_at_stop, log.lines().size()) << log.lines().back();
+}
+
 // An empty "FTP 서버" field tells nothing about where the receiver is; the line then
 // names the address it listens on.
 TEST_F(Receiver, PortTextIsDecimalWithBlanksAroundAndAnEmptyServerFieldNamesTheListenAddress) {
