@@ -17,6 +17,13 @@ constexpr std::chrono::milliseconds TRAY_DELAY{200};
 constexpr int WINDOW_WIDTH = 440;
 constexpr int WINDOW_HEIGHT = 560;
 
+// The call, run on the GUI thread only while the fence is open (it is closed there).
+gui::Callback unless_closed(std::shared_ptr<platform::CallFence> fence, gui::Callback call) {
+    return [fence = std::move(fence), call = std::move(call)] {
+        if (!fence->is_closed()) call();
+    };
+}
+
 }  // namespace
 
 App::App(gui::Window& root, AppOptions options)
@@ -36,20 +43,22 @@ App::App(gui::Window& root, AppOptions options)
     note_address_change();
     watch_addresses();
     start_activation_server();
-    toolkit.after(LOG_PUMP_INTERVAL, [this] { read_logs(); });
+    toolkit.after(LOG_PUMP_INTERVAL, while_alive([this] { read_logs(); }));
     root.on_close_request([this] { close(); });
     // A tray that cannot be made ends only this call; the program runs on without it.
-    toolkit.after(TRAY_DELAY, [this] {
+    toolkit.after(TRAY_DELAY, while_alive([this] {
         try {
             start_tray();
         } catch (...) {
         }
-    });
+    }));
 }
 
 // The program never destroys its App (its threads end with the process); tests do, and
-// then nothing may keep serving for a destroyed App.
+// then nothing may keep serving for a destroyed App: the fence goes first, so no thread
+// logs or posts into it any more, and no timer or posted call runs for it.
 App::~App() {
+    alive->close();
     address_watch.reset();
     if (activation_socket) activation_socket->close();
     if (tray_icon) tray_icon->stop();
@@ -59,7 +68,15 @@ App::~App() {
 void App::write_log(const std::string& message) { logs.push(message); }
 
 LogCallback App::log_callback() {
-    return [this](const std::string& message) { write_log(message); };
+    return [fence = alive, this](const std::string& message) { fence->run([&] { write_log(message); }); };
+}
+
+gui::Callback App::while_alive(gui::Callback call) const { return unless_closed(alive, std::move(call)); }
+
+std::function<void(gui::Callback)> App::gui_poster() const {
+    return [fence = alive, kit = &toolkit](gui::Callback call) {
+        fence->run([&] { kit->post(unless_closed(fence, std::move(call))); });
+    };
 }
 
 void App::read_logs() {
@@ -69,5 +86,5 @@ void App::read_logs() {
         appended = true;
     }
     if (appended) log_text->scroll_to_end();
-    toolkit.after(LOG_PUMP_INTERVAL, [this] { read_logs(); });
+    toolkit.after(LOG_PUMP_INTERVAL, while_alive([this] { read_logs(); }));
 }

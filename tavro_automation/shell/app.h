@@ -29,6 +29,7 @@
 #include "environment/printers.h"
 #include "environment/settings.h"
 #include "gui/toolkit.h"
+#include "platform/call_fence.h"
 #include "shell/log_queue.h"
 #include "window/form_values.h"
 
@@ -93,13 +94,25 @@ public:
     // drains the queue into the log box and schedules its next pass 100 ms later.
     void write_log(const std::string& message);
     void read_logs();
+    // write_log for other threads, which may go on after the App: a line that comes once
+    // the App's destructor has begun goes nowhere.
     LogCallback log_callback();
+
+    // Nothing runs for a destroyed App (the program never destroys it; tests do, with
+    // threads, timers and posted calls still under way). while_alive: the call, to be run
+    // on the GUI thread (a timer, a post), which does nothing once the App is gone.
+    // gui_poster: a post for other threads, through the toolkit, as while_alive; it holds
+    // no reference to the App, so a thread may keep it past the App's end.
+    gui::Callback while_alive(gui::Callback call) const;
+    std::function<void(gui::Callback)> gui_poster() const;
 
     // Activation channel (app_activation.cpp).
     void start_activation_server();
     // The listener thread's body; it holds its own reference to the listening socket,
-    // so quit_app can close and drop activation_socket at any moment.
-    void activation_loop(std::shared_ptr<LoopbackListener> listener);
+    // so quit_app can close and drop activation_socket at any moment. It reaches the App
+    // only by posting `show` (gui_poster), since the App may go while it waits.
+    static void activation_loop(std::shared_ptr<LoopbackListener> listener,
+                                const std::function<void(gui::Callback)>& post, const gui::Callback& show);
 
     // Window visibility and quitting (app_tray.cpp). GUI thread.
     void start_tray();
@@ -161,9 +174,21 @@ public:
     void start(bool confirmed = false);
     // The question "'{entry_name}' 주소록을 {operation}하시겠습니까?"; true on yes.
     bool confirm_run(const std::string& entry_name, const std::string& operation);
-    void worker(RunValues values);
-    // A yes/no question from the worker thread, asked on the GUI thread; true on yes.
-    bool ask_from_worker(const std::string& title, const std::string& text);
+    // What the worker thread is given: all it reaches of the App, which may be destroyed
+    // while the visit runs (log, ask and post are fenced, the rest are copies).
+    struct WorkerReach {
+        LogCallback log;
+        // The tests' stand-in for the visit; empty: automate with visit_options.
+        std::function<void(const RunValues&, const LogCallback&)> visit;
+        VisitOptions visit_options;
+        // A yes/no question asked on the GUI thread; true on yes, false once the App is gone.
+        std::function<bool(const std::string& title, const std::string& text)> ask;
+        std::function<void(gui::Callback)> post;
+        // Posted when the visit has ended: whether it succeeded, and what of the record the
+        // next start needs (no passwords). GUI thread.
+        std::function<void(bool succeeded, const RunValues& done)> finished;
+    };
+    static void worker(RunValues values, WorkerReach reach);
     void set_operation_buttons_enabled(bool enabled);
     // A visit that ended with its success line: what the device's entry now holds is
     // remembered for the next start (GUI thread, posted by the worker).
@@ -192,6 +217,8 @@ public:
     void notify_arrival(const std::string& file_name, const std::filesystem::path& folder);
 
     // --- state, as the constructor leaves it ---
+    // Closed first when the App goes (log_callback, while_alive, gui_poster).
+    const std::shared_ptr<platform::CallFence> alive = std::make_shared<platform::CallFence>();
     gui::Window& root;
     gui::Toolkit& toolkit;
     const AppOptions options;

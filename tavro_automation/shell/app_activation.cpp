@@ -24,7 +24,9 @@ void App::start_activation_server() {
     try {
         std::uint16_t port = options.activation_port.value_or(ACTIVATION_PORT);
         activation_socket = std::make_shared<LoopbackListener>(port, ACTIVATION_BACKLOG);
-        std::thread([this, listener = activation_socket] { activation_loop(listener); }).detach();
+        std::thread([listener = activation_socket, post = gui_poster(), this] {
+            activation_loop(listener, post, [this] { show_window(); });
+        }).detach();
     } catch (const std::exception&) {
         activation_socket.reset();
     }
@@ -33,7 +35,8 @@ void App::start_activation_server() {
 // Only the listening socket's own failure, or its closing at quit, ends the loop. A
 // client that resets or never sends costs at most RECEIVE_LIMIT and still counts as a
 // request, since the connection itself is the request.
-void App::activation_loop(std::shared_ptr<LoopbackListener> listener) {
+void App::activation_loop(std::shared_ptr<LoopbackListener> listener, const std::function<void(gui::Callback)>& post,
+                          const gui::Callback& show) {
     try {
         while (!listener->is_closed()) {
             auto connection = listener->accept_for(ACCEPT_WAIT);
@@ -44,7 +47,7 @@ void App::activation_loop(std::shared_ptr<LoopbackListener> listener) {
             }
             connection.reset();
             if (listener->is_closed()) break;  // quit came meanwhile: nothing more to show
-            toolkit.post([this] { show_window(); });
+            post(show);
         }
     } catch (...) {
         // The listening socket failed or was closed: the listener ends, silently.

@@ -10,8 +10,8 @@
 std::unique_ptr<EmbeddedReceiver> App::make_receiver() {
     // Arrivals come on the serving thread; the notice is shown from ours.
     return std::make_unique<EmbeddedReceiver>(
-        log_callback(), [this](const std::string& file_name, const std::filesystem::path& folder) {
-            toolkit.post([this, file_name, folder] { notify_arrival(file_name, folder); });
+        log_callback(), [post = gui_poster(), this](const std::string& file_name, const std::filesystem::path& folder) {
+            post([this, file_name, folder] { notify_arrival(file_name, folder); });
         });
 }
 

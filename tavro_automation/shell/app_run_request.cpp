@@ -76,15 +76,41 @@ void App::start(bool confirmed) {
     }
 
     set_operation_buttons_enabled(false);
+    WorkerReach reach;
+    reach.log = log_callback();
+    reach.visit = options.visit;
+    reach.visit_options = options.visit_options;
+    if (reach.visit_options.report_folder.empty()) reach.visit_options.report_folder = reports_folder();
+    if (reach.visit_options.certificates_file.empty())
+        reach.visit_options.certificates_file = remembered_certificates_file();
+    reach.visit_options.reports_kept = REPORTS_KEPT;
+    // A question dropped unasked (the program quitting, the App gone) breaks the promise: no.
+    reach.ask = [post = gui_poster(), this](const std::string& title, const std::string& text) {
+        auto answer = std::make_shared<std::promise<bool>>();
+        std::future<bool> answered = answer->get_future();
+        post([this, answer, title, text] { answer->set_value(root.ask_yes_no(title, text)); });
+        try {
+            return answered.get();
+        } catch (const std::future_error&) {
+            return false;
+        }
+    };
+    reach.post = gui_poster();
+    reach.finished = [this](bool succeeded, const RunValues& done) {
+        if (succeeded) remember_successful_run(done);
+        set_operation_buttons_enabled(true);
+    };
     try {
-        std::thread([this, values = std::move(values)]() mutable { worker(std::move(values)); }).detach();
+        std::thread([values = std::move(values), reach = std::move(reach)]() mutable {
+            worker(std::move(values), std::move(reach));
+        }).detach();
     } catch (const std::system_error& e) {
         write_log(std::string("오류: 작업 스레드를 시작하지 못했습니다: ") + e.what());
         set_operation_buttons_enabled(true);
     }
 }
 
-void App::worker(RunValues values) {
+void App::worker(RunValues values, WorkerReach reach) {
     // The visit's last line tells whether it succeeded. Its dialog handler may log from
     // another thread, so the line is shared and guarded.
     struct LastLine {
@@ -92,28 +118,25 @@ void App::worker(RunValues values) {
         std::string text;
     };
     auto last = std::make_shared<LastLine>();
-    LogCallback log = [this, last](const std::string& line) {
+    LogCallback log = [to_app = reach.log, last](const std::string& line) {
         {
             std::lock_guard hold(last->lock);
             last->text = line;
         }
-        write_log(line);
+        to_app(line);
     };
     // automate reports its own failures; this only keeps an escaped one from leaving
     // the buttons disabled for good.
     try {
-        VisitOptions visit_options = options.visit_options;
-        if (visit_options.report_folder.empty()) visit_options.report_folder = reports_folder();
-        if (visit_options.certificates_file.empty()) visit_options.certificates_file = remembered_certificates_file();
-        visit_options.reports_kept = REPORTS_KEPT;
+        VisitOptions visit_options = reach.visit_options;
         bool certificate_changed = false;
         visit_options.on_certificate_changed = [&certificate_changed] { certificate_changed = true; };
-        if (options.visit)
-            options.visit(values, log);
+        if (reach.visit)
+            reach.visit(values, log);
         else
             automate(values, log, visit_options);
         // The same run again, once, if the user says the device's new certificate is right.
-        if (certificate_changed && ask_from_worker(CERTIFICATE_QUESTION_TITLE, certificate_question(values.url))) {
+        if (certificate_changed && reach.ask(CERTIFICATE_QUESTION_TITLE, certificate_question(values.url))) {
             visit_options.trust_new_certificate = true;
             automate(values, log, visit_options);
         }
@@ -135,22 +158,7 @@ void App::worker(RunValues values) {
         done.entry_name = values.entry_name;
         done.ftp_port = values.ftp_port;
     }
-    toolkit.post([this, succeeded, done = std::move(done)] {
-        if (succeeded) remember_successful_run(done);
-        set_operation_buttons_enabled(true);
-    });
-}
-
-bool App::ask_from_worker(const std::string& title, const std::string& text) {
-    // A question dropped unasked (the program quitting) breaks the promise: no.
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> answered = answer->get_future();
-    toolkit.post([this, answer, title, text] { answer->set_value(root.ask_yes_no(title, text)); });
-    try {
-        return answered.get();
-    } catch (const std::future_error&) {
-        return false;
-    }
+    reach.post([finished = std::move(reach.finished), succeeded, done = std::move(done)] { finished(succeeded, done); });
 }
 
 // What the device's entry now holds; a deleted entry that was remembered is forgotten,

@@ -26,7 +26,7 @@ void App::start_tray() {
         icon_file(),
         {{"Tavro 열기", [this] { show_window(); }}, {"종료", [this] { quit_app(); }}},
         // The tray's thread never touches the window: each item's call runs on ours.
-        [this](tray::Action action) { toolkit.post(std::move(action)); },
+        [post = gui_poster()](tray::Action action) { post(std::move(action)); },
     };
     tray_icon = options.make_tray_icon ? options.make_tray_icon(std::move(tray_options))
                                        : tray::make_native_tray_icon(std::move(tray_options));
