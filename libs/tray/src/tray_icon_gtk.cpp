@@ -99,7 +99,7 @@ bool embedded(GtkStatusIcon* status_icon) {
     G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
-class GtkTrayIcon : public TrayIcon {
+class GtkTrayIcon : public TrayIcon, public std::enable_shared_from_this<GtkTrayIcon> {
 public:
     explicit GtkTrayIcon(TrayIconOptions options) : options(std::move(options)) {
         GError* error = nullptr;
@@ -147,9 +147,29 @@ public:
             g_main_context_release(g_main_context_default());
             return;
         }
-        // Another thread: the GUI thread removes it, and this call waits until it has.
-        g_main_context_invoke(nullptr, &GtkTrayIcon::remove_from_main_loop, this);
+        // Another thread: the GUI thread removes it, and this call waits until it has,
+        // or gives up while that thread is busy. The queued removal holds the icon, so
+        // the icon outlives the removal even when the caller drops it right away.
+        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, &GtkTrayIcon::remove_from_main_loop,
+                                   new std::shared_ptr<GtkTrayIcon>(shared_from_this()), &GtkTrayIcon::release_held);
         done.wait_for(hold, STOP_LIMIT, [this] { return is_stopped; });
+    }
+
+    // The last reference may go on any thread; the icon's GTK objects go on the GUI
+    // thread, so the deletion waits for it where another thread holds the loop.
+    static void delete_on_gui_thread(GtkTrayIcon* icon) {
+        if (g_main_context_acquire(g_main_context_default())) {
+            delete icon;
+            g_main_context_release(g_main_context_default());
+            return;
+        }
+        g_main_context_invoke(
+            nullptr,
+            [](gpointer self) -> gboolean {
+                delete static_cast<GtkTrayIcon*>(self);
+                return G_SOURCE_REMOVE;
+            },
+            icon);
     }
 
     bool stopped() const override {
@@ -337,8 +357,10 @@ private:
         if (index < icon->options.menu.size()) icon->options.post(icon->options.menu[index].action);
     }
 
-    static gboolean remove_from_main_loop(gpointer self) {
-        auto* icon = static_cast<GtkTrayIcon*>(self);
+    static void release_held(gpointer held) { delete static_cast<std::shared_ptr<GtkTrayIcon>*>(held); }
+
+    static gboolean remove_from_main_loop(gpointer held) {
+        GtkTrayIcon* icon = static_cast<std::shared_ptr<GtkTrayIcon>*>(held)->get();
         std::lock_guard hold(icon->lock);
         if (!icon->is_stopped) icon->remove_on_gui_thread();
         icon->done.notify_all();
@@ -397,7 +419,7 @@ private:
 std::shared_ptr<TrayIcon> make_native_tray_icon(TrayIconOptions options) {
     if (!gdk_display_get_default())
         throw TrayUnavailable("tray icon \"" + options.identifier + "\": GTK has no display open");
-    return std::make_shared<GtkTrayIcon>(std::move(options));
+    return std::shared_ptr<GtkTrayIcon>(new GtkTrayIcon(std::move(options)), &GtkTrayIcon::delete_on_gui_thread);
 }
 
 }  // namespace tray

@@ -170,6 +170,48 @@ TEST_P(NativeTrayIconOnABus, HostSeesTheIconAndItsPlainMenuAndAClickPostsTheItem
     EXPECT_FALSE(g_file_test(theme_path.c_str(), G_FILE_TEST_EXISTS)) << "its image folder is removed";
 }
 
+// Stopped from another thread while the GUI thread is busy for longer than stop() waits:
+// the removal stays queued, and the icon lives on until the GUI thread has run it, even
+// though the stopping thread drops its last reference at once.
+TEST_F(NativeTrayIcon, StoppedAndDroppedOffTheGuiThreadLivesUntilItsQueuedRemovalHasRun) {
+    std::shared_ptr<tray::TrayIcon> icon = tray::make_native_tray_icon(options());
+    turn();
+    std::weak_ptr<tray::TrayIcon> watched = icon;
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool gui_busy = false, dropped = false;
+    } shared;
+    // A dispatch of the GUI thread's own that lasts until the icon has been dropped.
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            auto* s = static_cast<Shared*>(data);
+            std::unique_lock hold(s->lock);
+            s->gui_busy = true;
+            s->changed.notify_all();
+            s->changed.wait(hold, [s] { return s->dropped; });
+            return G_SOURCE_REMOVE;
+        },
+        &shared);
+    std::thread other([&] {
+        {
+            std::unique_lock hold(shared.lock);
+            shared.changed.wait(hold, [&] { return shared.gui_busy; });
+        }
+        icon->stop();
+        icon.reset();
+        std::lock_guard hold(shared.lock);
+        shared.dropped = true;
+        shared.changed.notify_all();
+    });
+    while (g_main_context_iteration(nullptr, FALSE) && !shared.dropped) {
+    }
+    other.join();
+    EXPECT_FALSE(watched.expired()) << "freed while its removal was still queued";
+    turn();
+    EXPECT_TRUE(watched.expired()) << "kept after its removal has run";
+}
+
 // The close button relies on this: a hidden window is reachable only while a host shows the icon.
 // An item the program adds while it runs reaches the host's menu in its place, and its
 // click posts its own action; once removed, the host's menu is as before.
