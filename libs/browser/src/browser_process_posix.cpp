@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -106,38 +107,26 @@ private:
     MessageSplitter splitter_;
 };
 
+// A thread of its own waits for the browser's end without reaping it (the pid and its
+// process group stay ours while it is a zombie), then ends the helpers that outlive it
+// and reaps it, all under the lock under which kill() signals: the group is signalled
+// only while its leader is known to be unreaped, never a group that took its number.
 class PosixBrowserProcess final : public BrowserProcess {
 public:
-    explicit PosixBrowserProcess(pid_t pid) : pid_(pid) {}
+    // Throws std::system_error when the waiting thread cannot start.
+    explicit PosixBrowserProcess(pid_t pid) : pid_(pid), waiter_([this] { wait_for_end(); }) {}
     ~PosixBrowserProcess() override {
-        if (!reaped_) {
-            kill();
-            wait_for_exit(std::chrono::milliseconds(2000));
-        }
+        kill();
+        waiter_.join();
     }
 
     bool wait_for_exit(std::chrono::milliseconds limit) override {
-        std::lock_guard lock(mutex_);
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!reaped_) {
-            int status = 0;
-            pid_t r = ::waitpid(pid_, &status, WNOHANG);
-            if (r == pid_ || (r < 0 && errno == ECHILD)) {
-                reaped_ = true;
-                status_ = status;
-                break;
-            }
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            // Short: after a kill the process is gone within a few milliseconds.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        // Helpers of the browser that outlive it (same process group) go with it. Once
-        // killed they run no more code, so the profile can be removed right after.
-        ::kill(-pid_, SIGKILL);
-        return true;
+        std::unique_lock lock(mutex_);
+        return ended_.wait_for(lock, limit, [this] { return reaped_; });
     }
 
     void kill() override {
+        std::lock_guard lock(mutex_);
         if (reaped_) return;
         ::kill(-pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
@@ -148,6 +137,7 @@ public:
     int id() const override { return static_cast<int>(pid_); }
 
     std::string exit_description() const override {
+        std::lock_guard lock(mutex_);
         if (!reaped_) return "still running";
         if (WIFEXITED(status_)) return "exited with status " + std::to_string(WEXITSTATUS(status_));
         if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
@@ -155,10 +145,33 @@ public:
     }
 
 private:
-    std::mutex mutex_;
-    pid_t pid_;
+    void wait_for_end() {
+        siginfo_t info{};
+        int waited;
+        do {
+            waited = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+        } while (waited != 0 && errno == EINTR);
+        std::lock_guard lock(mutex_);
+        if (waited == 0) {
+            // Once killed the helpers run no more code, so the profile can be removed
+            // as soon as a wait for the browser returns.
+            ::kill(-pid_, SIGKILL);
+            int status = 0;
+            while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+            }
+            status_ = status;
+        }
+        // Without a child to wait for (reaped elsewhere) there is nothing left to signal.
+        reaped_ = true;
+        ended_.notify_all();
+    }
+
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    const pid_t pid_;
     bool reaped_ = false;
     int status_ = 0;
+    std::thread waiter_;
     ProcessRegistration registration_{this};
 };
 
@@ -237,7 +250,14 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
     if (rc != 0) throw Error("cannot start the browser " + program + ": " + std::strerror(rc));
 
     SpawnedBrowser spawned;
-    spawned.process = std::make_unique<PosixBrowserProcess>(pid);
+    try {
+        spawned.process = std::make_unique<PosixBrowserProcess>(pid);
+    } catch (const std::system_error& e) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        throw Error("cannot start the browser " + program + ": no thread to wait for it: " + e.what());
+    }
     // The child's ends close here, so that its exit shows as the end of our pipe.
     browser_reads.reset();
     browser_writes.reset();
