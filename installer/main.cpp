@@ -22,6 +22,7 @@
 #include "payload.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 #include "replaceable_file.h"
 #include "running_app.h"
 #include "setup_program.h"
@@ -30,7 +31,6 @@
 #include "system_program.h"
 #include "tavro_version.h"
 #include "uninstall_key.h"
-#include "windows_error.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ constexpr auto RELEASE_WAIT = std::chrono::seconds(5);
 void copy_with_metadata(const fs::path& from, const fs::path& to) {
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
         throw std::runtime_error("'" + path_to_utf8(from) + "'을(를) '" + path_to_utf8(to) +
-                                 "'(으)로 복사할 수 없습니다: " + setup::last_windows_error_text());
+                                 "'(으)로 복사할 수 없습니다: " + platform::last_system_error_text());
     }
 }
 
@@ -75,7 +75,7 @@ void install(setup::SetupReport& report) {
         auto dir = setup::default_install_dir();
         std::error_code error;
         fs::create_directories(dir, error);
-        if (error) throw std::runtime_error("'" + path_to_utf8(dir) + "' 폴더를 만들 수 없습니다: " + error.message());
+        if (error) throw std::runtime_error("'" + path_to_utf8(dir) + "' 폴더를 만들 수 없습니다: " + platform::system_error_text(error));
         return dir;
     });
     report.note("설치 폴더: " + path_to_utf8(install_dir));

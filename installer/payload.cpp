@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
-#include "windows_error.h"
 #include "platform/unique_handle_win.h"
 
 namespace installer {
@@ -41,10 +41,10 @@ void write_file(const std::filesystem::path& path, const void* data, DWORD size)
         throw std::runtime_error("설치 파일을 임시 폴더에 풀 수 없습니다: " + platform::path_to_utf8(path) + ": " + reason);
     };
     FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) fail(setup::last_windows_error_text());
+    if (!file) fail(platform::last_system_error_text());
     DWORD written = 0;
     if (size > 0 && (!WriteFile(file.get(), data, size, &written, nullptr) || written != size)) {
-        fail(setup::last_windows_error_text());
+        fail(platform::last_system_error_text());
     }
 }
 
@@ -59,7 +59,7 @@ std::filesystem::path make_unpack_folder() {
     wchar_t temp[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, temp);
     if (n == 0 || n > MAX_PATH) {
-        throw std::runtime_error("임시 폴더를 찾을 수 없습니다: " + setup::last_windows_error_text());
+        throw std::runtime_error("임시 폴더를 찾을 수 없습니다: " + platform::last_system_error_text());
     }
     const std::string stem = "tavro-setup-" + std::to_string(GetCurrentProcessId()) + "-";
     for (int attempt = 0; attempt < NAMES_TRIED; ++attempt) {
@@ -71,7 +71,7 @@ std::filesystem::path make_unpack_folder() {
         if (GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
     throw std::runtime_error("임시 폴더에 설치 파일을 풀 폴더를 만들 수 없습니다: " + platform::path_to_utf8(temp) + ": " +
-                             setup::last_windows_error_text());
+                             platform::last_system_error_text());
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ std::filesystem::path Payload::resource(const std::string& name) {
     HGLOBAL loaded = LoadResource(nullptr, found);
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) {
-        throw std::runtime_error("설치 파일 '" + name + "'을(를) 읽을 수 없습니다: " + setup::last_windows_error_text());
+        throw std::runtime_error("설치 파일 '" + name + "'을(를) 읽을 수 없습니다: " + platform::last_system_error_text());
     }
     write_file(path, data, SizeofResource(nullptr, found));
     return path;

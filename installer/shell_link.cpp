@@ -9,8 +9,8 @@
 
 #include "platform/com_pointer.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
-#include "windows_error.h"
 
 namespace installer {
 namespace {
@@ -36,7 +36,7 @@ private:
 
 [[noreturn]] void fail(const std::filesystem::path& path, HRESULT result) {
     throw std::runtime_error("바로가기를 만들 수 없습니다: " + platform::path_to_utf8(path) + ": " +
-                             setup::windows_error_text(static_cast<unsigned long>(result)));
+                             platform::system_error_text({static_cast<int>(result), std::system_category()}));
 }
 
 }  // namespace

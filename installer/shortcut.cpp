@@ -6,6 +6,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
 #include "shell_link.h"
 #include "system_program.h"
@@ -60,7 +61,7 @@ void shortcut(const std::filesystem::path& path, const std::filesystem::path& ta
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) {
         throw std::runtime_error("바로가기 폴더를 만들 수 없습니다: " + platform::path_to_utf8(path.parent_path()) + ": " +
-                                 error.message());
+                                 platform::system_error_text(error));
     }
 
     if (maker == ShortcutMaker::ShellLink) {

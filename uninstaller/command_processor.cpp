@@ -4,9 +4,9 @@
 
 #include <stdexcept>
 
+#include "platform/system_error.h"
 #include "platform/text.h"
 #include "system_program.h"
-#include "windows_error.h"
 
 namespace uninstaller {
 
@@ -20,7 +20,7 @@ void start_command_processor(const std::string& command, const std::filesystem::
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         working_folder.empty() ? nullptr : working_folder.c_str(), &startup, &process)) {
-        throw std::runtime_error("cmd를 시작할 수 없습니다: " + setup::last_windows_error_text());
+        throw std::runtime_error("cmd를 시작할 수 없습니다: " + platform::last_system_error_text());
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -16,6 +16,7 @@
 #include "installation_folder.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 #include "running_app.h"
 #include "setup_program.h"
 #include "shortcut_locations.h"

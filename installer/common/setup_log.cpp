@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "windows_error.h"
+#include "platform/system_error.h"
 
 namespace setup {
 namespace {
@@ -40,7 +40,7 @@ SetupLog::SetupLog(const std::filesystem::path& path) {
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw std::runtime_error("기록 파일 '" + platform::path_to_utf8(path) +
-                                 "'을(를) 만들 수 없습니다: " + last_windows_error_text());
+                                 "'을(를) 만들 수 없습니다: " + platform::last_system_error_text());
     }
     write_all(file, BYTE_ORDER_MARK);
 }
@@ -67,7 +67,7 @@ std::filesystem::path default_log_folder() {
     wchar_t windows[MAX_PATH + 1];
     UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH + 1);
     if (n == 0 || n > MAX_PATH) {
-        throw std::runtime_error(std::string("Windows 폴더를 찾을 수 없습니다: ") + last_windows_error_text());
+        throw std::runtime_error(std::string("Windows 폴더를 찾을 수 없습니다: ") + platform::last_system_error_text());
     }
     return std::filesystem::path(windows) / L"Temp";
 }

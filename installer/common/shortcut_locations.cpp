@@ -7,7 +7,7 @@
 #include "install_layout.h"
 #include "known_folders.h"
 #include "platform/paths.h"
-#include "windows_error.h"
+#include "platform/system_error.h"
 
 namespace setup {
 
@@ -31,7 +31,7 @@ bool delete_shortcut_if_present(const std::filesystem::path& file) {
     if (DeleteFileW(file.c_str())) return true;
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
-    throw std::runtime_error("'" + platform::path_to_utf8(file) + "'을(를) 지울 수 없습니다: " + windows_error_text(error));
+    throw std::runtime_error("'" + platform::path_to_utf8(file) + "'을(를) 지울 수 없습니다: " + platform::system_error_text({static_cast<int>(error), std::system_category()}));
 }
 
 }  // namespace setup

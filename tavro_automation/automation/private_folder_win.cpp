@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/paths.h"
+#include "platform/system_error.h"
 
 namespace fs = std::filesystem;
 
@@ -37,7 +38,7 @@ PrivateFolder PrivateFolder::open_or_make(const fs::path& path) {
     fs::create_directories(path, error);
     refuse_link(path);
     if (!fs::is_directory(path, error))
-        throw std::runtime_error("cannot make " + platform::path_to_utf8(path) + (error ? ": " + error.message() : ""));
+        throw std::runtime_error("cannot make " + platform::path_to_utf8(path) + (error ? ": " + platform::system_error_text(error) : ""));
     PrivateFolder folder;
     folder.path_ = path;
     return folder;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
 
 std::filesystem::path SETTINGS_FILE = settings_file_location();
@@ -79,7 +80,7 @@ void save_settings(const SettingsMap& settings, const std::filesystem::path& fil
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         if (ec) {
-            throw std::runtime_error("cannot create folder " + platform::path_to_utf8(folder) + ": " + ec.message());
+            throw std::runtime_error("cannot create folder " + platform::path_to_utf8(folder) + ": " + platform::system_error_text(ec));
         }
     }
     platform::replace_file_atomically(file, content);

@@ -14,6 +14,7 @@
 #include "ftp/server.h"
 #include "platform/call_fence.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "receiver/port_number.h"
 #include "receiver/receiver_failure.h"
 #include "receiver/upload_log.h"
@@ -65,7 +66,7 @@ fs::path absolute_folder(std::string_view text) {
 void create_folder(const fs::path& folder) {
     std::error_code ec = ftp::create_folders(folder);
     if (ec || !ftp::is_folder(folder)) {
-        std::string why = ec ? ec.message() : "a file of that name is in the way";
+        std::string why = ec ? platform::system_error_text(ec) : "a file of that name is in the way";
         throw StartFailure({ReceiverFailureKind::folder_unusable, "", platform::path_to_utf8(folder), why});
     }
 }

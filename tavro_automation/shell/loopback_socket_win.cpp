@@ -6,8 +6,8 @@
 
 #include <atomic>
 
+#include "platform/system_error.h"
 #include "platform/text.h"
-#include "platform/windows_error.h"
 #include "platform/unique_handle_win.h"
 
 namespace {
@@ -24,7 +24,7 @@ void ensure_winsock() {
 }
 
 std::string system_text(int error) {
-    return platform::windows_error_text(static_cast<unsigned long>(error)) + " (" + std::to_string(error) + ")";
+    return platform::system_error_text({error, std::system_category()}) + " (" + std::to_string(error) + ")";
 }
 
 SocketError socket_error(const std::string& step, std::uint16_t port, int error) {

@@ -19,6 +19,7 @@
 
 #include "browser/browser.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 #include "platform/unique_fd_posix.h"
 
 extern char** environ;
@@ -36,16 +37,14 @@ constexpr std::size_t MAX_SCRATCH_PATH = 61;
 
 using Descriptor = platform::UniqueFd;
 
-std::string errno_text() { return std::strerror(errno); }
-
 // A pipe whose two ends are close-on-exec and above FIRST_PRIVATE_FD.
 std::pair<Descriptor, Descriptor> make_pipe() {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) throw Error("cannot create the browser's pipe: " + errno_text());
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw Error("cannot create the browser's pipe: " + platform::last_system_error_text());
     Descriptor raw_read(fds[0]), raw_write(fds[1]);
     Descriptor read_end(::fcntl(raw_read.get(), F_DUPFD_CLOEXEC, FIRST_PRIVATE_FD));
     Descriptor write_end(::fcntl(raw_write.get(), F_DUPFD_CLOEXEC, FIRST_PRIVATE_FD));
-    if (read_end.get() < 0 || write_end.get() < 0) throw Error("cannot create the browser's pipe: " + errno_text());
+    if (read_end.get() < 0 || write_end.get() < 0) throw Error("cannot create the browser's pipe: " + platform::last_system_error_text());
     return {std::move(read_end), std::move(write_end)};
 }
 
@@ -81,7 +80,7 @@ public:
             sigtimedwait(&pipe_signal, nullptr, &no_wait);
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        if (failure != 0) throw std::runtime_error(std::string("cannot write to the browser: ") + std::strerror(failure));
+        if (failure != 0) throw std::runtime_error("cannot write to the browser: " + platform::system_error_text({failure, std::generic_category()}));
     }
 
     std::optional<std::string> receive() override {
@@ -247,7 +246,7 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
 
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
-    if (rc != 0) throw Error("cannot start the browser " + program + ": " + std::strerror(rc));
+    if (rc != 0) throw Error("cannot start the browser " + program + ": " + platform::system_error_text({rc, std::generic_category()}));
 
     SpawnedBrowser spawned;
     try {

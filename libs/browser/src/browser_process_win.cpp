@@ -15,14 +15,12 @@
 
 #include "browser/browser.h"
 #include "platform/process.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
-#include "platform/windows_error.h"
 #include "platform/unique_handle_win.h"
 
 namespace browser::detail {
 namespace {
-
-std::string last_error_text(DWORD code = GetLastError()) { return platform::windows_error_text(code); }
 
 using Handle = platform::UniqueWinHandle;
 
@@ -41,7 +39,7 @@ public:
             DWORD written = 0;
             DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(framed.size() - done, 1 << 20));
             if (!WriteFile(to_browser_.get(), framed.data() + done, chunk, &written, nullptr))
-                throw std::runtime_error("cannot write to the browser: " + last_error_text());
+                throw std::runtime_error("cannot write to the browser: " + platform::last_system_error_text());
             done += written;
         }
     }
@@ -132,7 +130,7 @@ std::pair<Handle, Handle> make_pipe(bool child_reads) {
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inheritable, 0))
-        throw Error("cannot create the browser's pipe: " + last_error_text());
+        throw Error("cannot create the browser's pipe: " + platform::last_system_error_text());
     Handle r(read_end), w(write_end);
     // Our own end stays in this process.
     SetHandleInformation(child_reads ? w.get() : r.get(), HANDLE_FLAG_INHERIT, 0);
@@ -190,14 +188,14 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
     std::vector<BYTE> list_memory(list_size);
     auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_memory.data());
     if (!InitializeProcThreadAttributeList(attributes, 1, 0, &list_size))
-        throw Error("cannot prepare the browser's start: " + last_error_text());
+        throw Error("cannot prepare the browser's start: " + platform::last_system_error_text());
     struct ListGuard {
         LPPROC_THREAD_ATTRIBUTE_LIST list;
         ~ListGuard() { DeleteProcThreadAttributeList(list); }
     } guard{attributes};
     if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
                                    nullptr, nullptr))
-        throw Error("cannot prepare the browser's start: " + last_error_text());
+        throw Error("cannot prepare the browser's start: " + platform::last_system_error_text());
 
     std::vector<BYTE> crt_block = crt_handle_block(browser_reads.get(), browser_writes.get());
     STARTUPINFOEXW startup{};
@@ -218,7 +216,7 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
     if (!CreateProcessW(executable.wstring().c_str(), command_line.data(), nullptr, nullptr, TRUE,
                         EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
                         environment.empty() ? nullptr : environment.data(), nullptr, &startup.StartupInfo, &info))
-        throw Error("cannot start the browser " + platform::to_utf8(executable.wstring()) + ": " + last_error_text());
+        throw Error("cannot start the browser " + platform::to_utf8(executable.wstring()) + ": " + platform::last_system_error_text());
     Handle thread(info.hThread);
     Handle process(info.hProcess);
     if (job.get() && !AssignProcessToJobObject(job.get(), process.get())) job.reset();

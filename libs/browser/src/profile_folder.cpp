@@ -9,6 +9,7 @@
 #include "browser/browser.h"
 #include "platform/owner_lock.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 
 namespace browser::detail {
 
@@ -43,7 +44,7 @@ void remove_abandoned_profiles(const std::filesystem::path& base) {
 ProfileFolder::ProfileFolder() {
     std::error_code error;
     auto base = std::filesystem::temp_directory_path(error);
-    if (error) throw Error("no temporary folder for the browser's profile: " + error.message());
+    if (error) throw Error("no temporary folder for the browser's profile: " + platform::system_error_text(error));
     remove_abandoned_profiles(base);
     std::random_device seed;
     std::mt19937_64 random(seed() ^ static_cast<unsigned long long>(
@@ -70,7 +71,7 @@ ProfileFolder::ProfileFolder() {
         if (error) break;
     }
     throw Error("cannot create a profile folder for the browser in " + platform::path_to_utf8(base) +
-                (error ? ": " + error.message() : ""));
+                (error ? ": " + platform::system_error_text(error) : ""));
 }
 
 ProfileFolder::~ProfileFolder() { remove(); }

@@ -1,18 +1,9 @@
 #include "error_text.h"
 
-#include "platform/text.h"
+#include "platform/system_error.h"
 
 namespace ftp {
 
-std::string error_text(const std::error_code& error) {
-    std::string message = error.message();
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
-                                message.back() == '.')) {
-        message.pop_back();
-    }
-    if (platform::is_valid_utf8(message)) return message;
-    return platform::code_page_to_utf8(message, platform::ANSI_CODE_PAGE)
-        .value_or("error " + std::to_string(error.value()));
-}
+std::string error_text(const std::error_code& error) { return platform::system_error_text(error); }
 
 }  // namespace ftp

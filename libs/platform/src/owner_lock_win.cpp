@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "platform/windows_error.h"
+#include "platform/system_error.h"
 
 namespace platform {
 namespace {
 
 [[noreturn]] void fail(const std::filesystem::path& file, const char* step, DWORD error) {
-    throw std::runtime_error(std::string(step) + " " + path_to_utf8(file) + ": " + windows_error_text(error));
+    throw std::runtime_error(std::string(step) + " " + path_to_utf8(file) + ": " + system_error_text({static_cast<int>(error), std::system_category()}));
 }
 
 HANDLE held(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
-#include "platform/windows_error.h"
 #include "platform/unique_handle_win.h"
 
 namespace platform {
@@ -14,8 +14,6 @@ namespace {
 
 // A kernel handle with one owner.
 using Handle = platform::UniqueWinHandle;
-
-std::string last_error_text(DWORD code = GetLastError()) { return windows_error_text(code); }
 
 // Reads a pipe to its end on a thread of its own, so a full pipe never blocks the child.
 class PipeReader {
@@ -41,7 +39,7 @@ struct InheritablePipe {
 InheritablePipe make_pipe() {
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE r = nullptr, w = nullptr;
-    if (!CreatePipe(&r, &w, &sa, 0)) throw std::runtime_error(last_error_text());
+    if (!CreatePipe(&r, &w, &sa, 0)) throw std::runtime_error(last_system_error_text());
     SetHandleInformation(r, HANDLE_FLAG_INHERIT, 0);
     return {Handle(r), Handle(w)};
 }
@@ -96,7 +94,7 @@ PROCESS_INFORMATION create(const std::string& program, const std::vector<std::st
         error = GetLastError();
     }
     if (have_list) DeleteProcThreadAttributeList(list);
-    if (!ok) throw std::runtime_error(program + ": " + last_error_text(error));
+    if (!ok) throw std::runtime_error(program + ": " + system_error_text({static_cast<int>(error), std::system_category()}));
     return pi;
 }
 

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "menu_items.h"
+#include "platform/system_error.h"
 #include "platform/text.h"
 
 namespace tray {
@@ -30,8 +31,10 @@ constexpr int WHITE_ICON_SIZE = 64;
 constexpr auto START_LIMIT = std::chrono::seconds(5);
 constexpr wchar_t WINDOW_CLASS[] = L"TrayIconWindow";
 
-std::string last_error_text(const char* step) {
-    return std::string(step) + " failed (error " + std::to_string(GetLastError()) + ")";
+std::string failed_step_text(const char* step) {
+    const DWORD error = GetLastError();
+    return std::string(step) + " failed: " + platform::system_error_text({static_cast<int>(error), std::system_category()}) +
+           " (" + std::to_string(error) + ")";
 }
 
 HICON white_icon() {
@@ -215,7 +218,7 @@ void run_tray_thread(std::shared_ptr<TrayState> state, std::promise<void> starte
                                     state.get());
     if (!state->window) {
         started.set_exception(std::make_exception_ptr(
-            TrayUnavailable("tray icon \"" + state->options.identifier + "\": " + last_error_text("CreateWindowExW"))));
+            TrayUnavailable("tray icon \"" + state->options.identifier + "\": " + failed_step_text("CreateWindowExW"))));
         return;
     }
     // Tavro may run elevated (the installer starts it); Explorer's broadcast would then

@@ -2,6 +2,7 @@
 // rules, the one anonymous user and its rights, the limits, stop and restart.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -9,6 +10,7 @@
 
 #include "ftp_test_client.h"
 #include "platform/paths.h"
+#include "platform/text.h"
 #include "receiver/embedded_ftp.h"
 #include "testing/eventually.h"
 
@@ -98,7 +100,12 @@ TEST_F(Receiver, ScanThatAnEarlierRunNeverFinishedIsKeptAndNamedAfterTheStartLin
 // The walk for abandoned uploads goes on after a stop (it only renames), but its lines
 // no longer reach the log: the owner of the callback may be gone once stop() returns.
 TEST_F(Receiver, StopCutsOffTheLogEvenWhileTheWalkForAbandonedUploadsGoesOn) {
+    // Enough for a walk that outlasts the stop by far; Wine takes about 8 ms for each.
+#ifdef _WIN32
+    constexpr int PLANTED = 300;
+#else
     constexpr int PLANTED = 15000;
+#endif
     fs::create_directories(folder);
     for (int i = 0; i < PLANTED; ++i)
         ftp_test::write_file(folder / (".ftp-upload-0123456789abcdef-scan" + std::to_string(i) + ".pdf"), "");
@@ -186,6 +193,25 @@ TEST_F(Receiver, ATakenPortsAdviceNamesAPortThatIsFreeNow) {
         probe.bind({asio::ip::make_address("127.0.0.1"), static_cast<std::uint16_t>(port_advised)}, ec);
         EXPECT_FALSE(ec) << "the advised port " << port_advised << " cannot be had: " << ec.message();
     }
+}
+
+// The system's own text in the line reads as text in the user's language. Windows gives
+// it in the ANSI code page (949 on a Korean PC), as Wine does with LC_ALL=ko_KR.UTF-8 in
+// the program's environment (receiver_tests_korean).
+TEST_F(Receiver, FolderFailureCarriesTheSystemsTextInTheUsersLanguage) {
+    fs::path file_in_the_way = temp.path() / "file";
+    ftp_test::write_file(file_in_the_way, "x");
+    EmbeddedReceiver failing(log.callback());
+    ASSERT_FALSE(failing.start("2121", platform::path_to_utf8(file_in_the_way / "below"), "h", "127.0.0.1"));
+    const std::string line = log.lines().back();
+    EXPECT_TRUE(platform::is_valid_utf8(line)) << line;
+    const char* language = std::getenv("LC_ALL");
+#ifdef _WIN32
+    if (language && std::string_view(language).substr(0, 5) == "ko_KR")
+        EXPECT_NE(std::string::npos, line.find("경로를 찾을 수 없습니다)")) << line;
+#else
+    (void)language;  // a Linux program's texts are UTF-8 as they come
+#endif
 }
 
 TEST_F(Receiver, RelativeAndEmptyFolderTextsAreTakenFromTheWorkingFolder) {

@@ -10,7 +10,12 @@
 
 namespace {
 
+// Enough for a walk that outlasts the stop by far; Wine takes about 8 ms for each.
+#ifdef _WIN32
+constexpr int PLANTED_UPLOADS = 300;
+#else
 constexpr int PLANTED_UPLOADS = 15000;
+#endif
 
 std::size_t kept_uploads(const fs::path& folder) {
     std::size_t count = 0;
