@@ -15,6 +15,7 @@
 #include "platform/call_fence.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
+#include "receiver/known_printers.h"
 #include "receiver/port_number.h"
 #include "receiver/receiver_failure.h"
 #include "receiver/upload_log.h"
@@ -128,9 +129,14 @@ struct EmbeddedReceiver::Running {
 };
 
 EmbeddedReceiver::EmbeddedReceiver(LogCallback log_callback, ArrivalCallback arrival, Frontend frontend_in)
-    : log(std::move(log_callback)), on_arrival(std::move(arrival)), frontend(frontend_in) {}
+    : log(std::move(log_callback)),
+      on_arrival(std::move(arrival)),
+      frontend(frontend_in),
+      known_printers(std::make_shared<KnownPrinters>()) {}
 
 EmbeddedReceiver::~EmbeddedReceiver() { stop(); }
+
+void EmbeddedReceiver::set_known_printers(const std::vector<std::string>& hosts) { known_printers->set(hosts); }
 
 bool EmbeddedReceiver::start(std::string_view port_text, std::string_view folder_text,
                              std::string_view announced_server, std::string_view listen_address) {
@@ -163,6 +169,7 @@ bool EmbeddedReceiver::start_on(std::optional<std::string_view> port_text, std::
                 }
             });
         };
+        options.is_known_peer = [known = known_printers](const asio::ip::address& peer) { return known->contains(peer); };
         auto handler = std::make_shared<EmbeddedScanHandler>(users, std::move(options));
 
         try {

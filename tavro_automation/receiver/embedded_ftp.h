@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/frontend.h"
 #include "common/log_callback.h"
 
+class KnownPrinters;
 struct ReceiverFailure;
 
 // The scan receiver: the FTP server into whose receive folder the device stores its
@@ -55,6 +57,12 @@ public:
     // it again checks the folder with this first.
     bool folder_usable(std::string_view folder_text);
 
+    // The printers whose connections come first when every slot is taken (host names or
+    // IPv4 addresses: the installed printers and the remembered device, or tavroctl's
+    // --device). They take an unknown peer's slot and are never closed for one; the
+    // limit per address holds for them too. Takes effect at once, also for a running server.
+    void set_known_printers(const std::vector<std::string>& hosts);
+
     // The port of the held server; 0 when none is held.
     std::uint16_t port() const;
     // The address the start line named (the announced server, else the listening
@@ -79,5 +87,6 @@ private:
     LogCallback log;
     ArrivalCallback on_arrival;
     Frontend frontend;
+    std::shared_ptr<KnownPrinters> known_printers;
     std::shared_ptr<Running> running;
 };
