@@ -213,6 +213,9 @@ public:
     void remember_ftp_port(const std::string& port_text);
     // A receiver not yet started, whose arrivals reach notify_arrival on the GUI thread.
     std::unique_ptr<EmbeddedReceiver> make_receiver();
+    // The printers the receiver lets in first: the installed printers' addresses and the
+    // host of the device of the last successful 추가 or 수정.
+    std::vector<std::string> known_printer_hosts() const;
     // A scan was stored (app_arrival.cpp). GUI thread.
     void notify_arrival(const std::string& file_name, const std::filesystem::path& folder);
 

@@ -22,13 +22,6 @@ constexpr std::size_t REPAIR_MENU_POSITION = 0;
 // address comes); the check waits until the burst has been quiet this long.
 constexpr std::chrono::seconds ADDRESS_SETTLE_TIME{3};
 
-// "10.0.0.5" of "http://10.0.0.5:8080/..."; the text itself when it has no scheme.
-std::string host_of(const std::string& url) {
-    std::string rest = url;
-    if (auto scheme = rest.find("://"); scheme != std::string::npos) rest.erase(0, scheme + 3);
-    return rest.substr(0, rest.find_first_of(":/"));
-}
-
 }  // namespace
 
 std::string App::local_address_towards(const std::string& host) const {
@@ -44,7 +37,7 @@ std::string App::default_device_host() const {
 // must not wait for a name server.
 std::string App::route_to_printer(int index) const {
     if (index < 0 || index >= static_cast<int>(printers.size())) return {};
-    const std::string host = host_of(device_url(printers[static_cast<std::size_t>(index)].IP));
+    const std::string host = device_host(device_url(printers[static_cast<std::size_t>(index)].IP));
     return is_ipv4_address(host) ? local_address_towards(host) : std::string();
 }
 
@@ -113,7 +106,7 @@ void App::note_address_change() {
     }
     // On a PC with several networks the device may be reached through another one.
     std::string towards_device = now;
-    const std::string host = host_of(device);
+    const std::string host = device_host(device);
     if (is_ipv4_address(host)) {
         std::string routed = local_address_towards(host);
         if (!routed.empty()) towards_device = routed;

@@ -6,13 +6,24 @@
 #include "receiver/embedded_ftp.h"
 #include "receiver/port_number.h"
 #include "shell/app.h"
+#include "window/device_address.h"
 
 std::unique_ptr<EmbeddedReceiver> App::make_receiver() {
     // Arrivals come on the serving thread; the notice is shown from ours.
-    return std::make_unique<EmbeddedReceiver>(
+    auto receiver = std::make_unique<EmbeddedReceiver>(
         log_callback(), [post = gui_poster(), this](const std::string& file_name, const std::filesystem::path& folder) {
             post([this, file_name, folder] { notify_arrival(file_name, folder); });
         });
+    receiver->set_known_printers(known_printer_hosts());
+    return receiver;
+}
+
+std::vector<std::string> App::known_printer_hosts() const {
+    std::vector<std::string> hosts;
+    for (const auto& printer : printers) hosts.push_back(printer.IP);
+    const std::string remembered = settings_text(settings, LAST_DEVICE_URL_KEY);
+    if (!remembered.empty()) hosts.push_back(device_host(remembered));
+    return hosts;
 }
 
 void App::start_embedded_ftp(bool system_picks_port) {

@@ -177,6 +177,8 @@ void App::remember_successful_run(const RunValues& values) {
     } else {
         return;
     }
+    // The device just set up sends its scans first, from now on.
+    if (ftp_server) ftp_server->set_known_printers(known_printer_hosts());
     save_settings_or_say_why();
 }
 

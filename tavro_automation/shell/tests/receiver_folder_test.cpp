@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "ftp_test_client.h"
 #include "receiver/embedded_ftp.h"
+#include "testing/time_scale.h"
 
 namespace {
 
@@ -147,6 +148,27 @@ TEST_F(ReceiverFolderTest, FolderFromFindIsRememberedAcrossARestart) {
     ASSERT_TRUE(again.ftp_server);
     ASSERT_TRUE(upload(port_text, "next.pdf", scan));
     EXPECT_TRUE(fs::exists(chosen / "next.pdf"));
+}
+
+// The installed printers and the device of the last successful 추가 or 수정 come first:
+// with every slot held by sessions that have just logged in (which give way to no
+// unknown peer for a while), each of them still gets its greeting at once.
+TEST_F(ReceiverFolderTest, InstalledPrintersAndTheRememberedDeviceGetASlotWhenAllAreTaken) {
+    write_settings({{"ftp_folder", text(receive_folder)}, {"last_device_url", "http://127.0.0.9:8080/web"}});
+    start({{"RICOH IM C3000", "127.0.0.8"}, {"RICOH IM C4500", "127.0.0.7:9100"}});
+    const auto port = static_cast<std::uint16_t>(std::stoi(port_text));
+    std::vector<std::unique_ptr<ftp_test::Client>> held;
+    for (int i = 0; i < 10; ++i) {
+        held.push_back(std::make_unique<ftp_test::Client>(port, "127.0.0." + std::to_string(2 + i / 3)));
+        held.back()->login();
+    }
+    std::vector<std::unique_ptr<ftp_test::Client>> known;
+    for (const char* printer : {"127.0.0.8", "127.0.0.7", "127.0.0.9"}) {
+        SCOPED_TRACE(printer);
+        ASSERT_NO_THROW(known.push_back(std::make_unique<ftp_test::Client>(port, printer, testing_support::scaled(5s))));
+        EXPECT_EQ(220, known.back()->greeting().code);
+    }
+    EXPECT_THROW(ftp_test::Client(port, "127.0.0.10", 1s), std::exception) << "an unknown peer is greeted as well";
 }
 
 }  // namespace
