@@ -60,15 +60,15 @@ bool App::first_note_of(const std::string& change) {
 // The system's word comes on its own thread (Windows) or on ours (Linux); the check runs
 // on ours either way.
 void App::watch_addresses() {
-    auto on_change = [this] { toolkit.post([this] { on_address_change(); }); };
+    auto on_change = [post = gui_poster(), this] { post([this] { on_address_change(); }); };
     address_watch = options.watch_addresses ? options.watch_addresses(on_change) : watch_address_changes(on_change);
 }
 
 void App::on_address_change() {
     const unsigned change = ++address_changes;
-    toolkit.after(ADDRESS_SETTLE_TIME, [this, change] {
+    toolkit.after(ADDRESS_SETTLE_TIME, while_alive([this, change] {
         if (change == address_changes) check_addresses_again();
-    });
+    }));
 }
 
 // The same check as at start, on the addresses as they are now; a field that the user
