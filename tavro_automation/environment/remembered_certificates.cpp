@@ -9,6 +9,7 @@
 
 #include "environment/settings.h"
 #include "platform/paths.h"
+#include "platform/system_error.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ void remember_certificate(const std::filesystem::path& file, const std::string& 
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error)
-            throw std::runtime_error("cannot create folder " + platform::path_to_utf8(folder) + ": " + error.message());
+            throw std::runtime_error("cannot create folder " + platform::path_to_utf8(folder) + ": " +
+                                     platform::system_error_text(error));
     }
     platform::replace_file_atomically(file, content.dump(2) + "\n");
 }
