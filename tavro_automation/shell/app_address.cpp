@@ -57,8 +57,8 @@ bool App::first_note_of(const std::string& change) {
     return true;
 }
 
-// The system's word comes on its own thread (Windows) or on ours (Linux); the check runs
-// on ours either way.
+// The system's word comes on a thread of its own (Windows, and the polling stand-in) or
+// on ours (Linux); the check runs on ours either way.
 void App::watch_addresses() {
     auto on_change = [post = gui_poster(), this] { post([this] { on_address_change(); }); };
     address_watch = options.watch_addresses ? options.watch_addresses(on_change) : watch_address_changes(on_change);
@@ -99,8 +99,9 @@ void App::note_address_change() {
     if (now.empty()) return;
     const std::string device = settings_text(settings, LAST_DEVICE_URL_KEY);
     const std::string entry = settings_text(settings, LAST_DEVICE_ENTRY_NAME_KEY);
+    // A new address not known yet (no network, no route): nothing to repair towards.
     if (device.empty() || entry.empty()) {
-        if (!first_note_of(stored + " → " + now)) return;
+        if (now == stored || !first_note_of(stored + " → " + now)) return;
         write_log(ADDRESS_CHANGED + stored + " → " + now + ". 복합기 주소록 항목을 '수정'으로 고치세요.");
         return;
     }
@@ -111,7 +112,7 @@ void App::note_address_change() {
         std::string routed = local_address_towards(host);
         if (!routed.empty()) towards_device = routed;
     }
-    if (!first_note_of(stored + " → " + towards_device)) return;
+    if (towards_device == stored || !first_note_of(stored + " → " + towards_device)) return;
     address_repair = AddressRepair{device, entry, towards_device};
     write_log(ADDRESS_CHANGED + stored + " → " + towards_device + ". 복합기 주소록 항목 '" + entry +
               "'을(를) 고치려면 트레이 아이콘 메뉴의 \"" + REPAIR_MENU_ITEM + "\"를 누르거나 '수정'으로 고치세요.");

@@ -175,10 +175,17 @@ TEST_F(AddressRepairTest, AChangeWhileRunningIsNotedOnceAndTheMenuItemRunsTheRep
     EXPECT_EQ("127.0.0.22", taken()[0].ftp_server);
     EXPECT_EQ(PLAIN_MENU, tray().menu_texts());
 
-    // Word that changes nothing for the entry brings no line.
+    // Word that changes nothing for the entry brings no line, and neither does a network
+    // that is gone: no new address is known, so there is nothing to repair towards.
     change_addresses();
     toolkit().run_for(testing_support::scaled(4s));
     EXPECT_EQ(start_lines + 2, pumped_log_lines().size());
+    routes.clear();
+    own_addresses.clear();
+    change_addresses();
+    toolkit().run_for(testing_support::scaled(4s));
+    EXPECT_EQ(start_lines + 2, pumped_log_lines().size()) << pumped_log_lines().back();
+    EXPECT_EQ(PLAIN_MENU, tray().menu_texts());
 }
 
 TEST_F(AddressRepairTest, WithoutARememberedEntryTheChangeIsOnlyNoted) {
