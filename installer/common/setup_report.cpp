@@ -5,6 +5,8 @@
 namespace setup {
 namespace {
 
+constexpr char OK_LABEL[] = "확인";
+
 // Built step by step: GCC 12 warns wrongly (-Wrestrict) on "literal" + string here.
 std::string as_line(std::string_view title, std::string_view text) {
     std::string line = "[";
@@ -24,12 +26,12 @@ void SetupReport::note(std::string_view text) {
 // system's message box on a non-Korean Windows would show empty squares.
 void SetupReport::information(std::string_view title, std::string_view text) {
     note(as_line(title, text));
-    if (!silent_) gui::show_message(gui::MessageKind::Info, title, text);
+    if (!silent_) gui::show_message(gui::MessageKind::Info, title, text, OK_LABEL);
 }
 
 void SetupReport::error(std::string_view title, std::string_view text) {
     note(as_line(title, text));
-    if (!silent_) gui::show_message(gui::MessageKind::Error, title, text);
+    if (!silent_) gui::show_message(gui::MessageKind::Error, title, text, OK_LABEL);
 }
 
 }  // namespace setup

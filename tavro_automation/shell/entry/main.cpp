@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "gui/toolkit.h"
+#include "shell/button_labels.h"
 #include "shell/entry/entry_point.h"
 #include "shell/single_instance.h"
 #include "shell/start_program.h"
@@ -11,7 +12,7 @@ int tavro_main(const std::vector<std::string>& arguments) {
     // A second instance has asked the first to show its window; it creates nothing.
     if (signal_running_instance()) return 0;
     try {
-        auto toolkit = gui::make_native_toolkit();
+        auto toolkit = gui::make_native_toolkit(TAVRO_BUTTON_LABELS);
         int status = run_program(*toolkit, arguments);
         (void)toolkit.release();  // background threads may still post to it
         return status;

@@ -27,8 +27,8 @@ public:
     virtual void after(std::chrono::milliseconds delay, Callback call) = 0;
 };
 
-// The platform's own toolkit: Win32 on Windows, GTK3 on Linux. Throws std::runtime_error
-// when there is no display to open.
-std::unique_ptr<Toolkit> make_native_toolkit();
+// The platform's own toolkit: Win32 on Windows, GTK3 on Linux, its boxes' buttons named
+// by labels. Throws std::runtime_error when there is no display to open.
+std::unique_ptr<Toolkit> make_native_toolkit(ButtonLabels labels);
 
 }  // namespace gui

@@ -15,6 +15,17 @@ class Toolkit;
 
 enum class MessageKind { Info, Warning, Error };
 
+// The words on the buttons of the modal boxes and of the folder chooser. They are the
+// program's, in its language: the toolkit has none of its own.
+struct ButtonLabels {
+    std::string ok;
+    std::string yes;
+    std::string no;
+    // The folder chooser's, where the platform's chooser does not bring its own (GTK).
+    std::string cancel;
+    std::string choose;
+};
+
 class Window {
 public:
     virtual ~Window() = default;

@@ -1,5 +1,5 @@
 // Modal dialogs of the GTK3 backend: GtkMessageDialog for messages and questions, with
-// the form's own Korean words on its buttons, and GtkFileChooserDialog for folders.
+// the caller's words on its buttons, and GtkFileChooserDialog for folders.
 #include "gtk_backend.h"
 
 #include <initializer_list>
@@ -36,22 +36,26 @@ int run_dialog(GtkWindow* owner, GtkMessageType type, std::initializer_list<Dial
 
 }  // namespace
 
-void show_message_box(GtkWindow* owner, MessageKind kind, std::string_view title, std::string_view text) {
+void show_message_box(GtkWindow* owner, MessageKind kind, std::string_view title, std::string_view text,
+                      const ButtonLabels& labels) {
     GtkMessageType type = kind == MessageKind::Warning ? GTK_MESSAGE_WARNING
                           : kind == MessageKind::Error ? GTK_MESSAGE_ERROR
                                                        : GTK_MESSAGE_INFO;
-    run_dialog(owner, type, {{"확인", GTK_RESPONSE_OK}}, title, text);
+    run_dialog(owner, type, {{labels.ok.c_str(), GTK_RESPONSE_OK}}, title, text);
 }
 
-bool ask_question(GtkWindow* owner, std::string_view title, std::string_view text) {
-    return run_dialog(owner, GTK_MESSAGE_QUESTION, {{"아니요", GTK_RESPONSE_NO}, {"예", GTK_RESPONSE_YES}}, title,
+bool ask_question(GtkWindow* owner, std::string_view title, std::string_view text, const ButtonLabels& labels) {
+    return run_dialog(owner, GTK_MESSAGE_QUESTION,
+                      {{labels.no.c_str(), GTK_RESPONSE_NO}, {labels.yes.c_str(), GTK_RESPONSE_YES}}, title,
                       text) == GTK_RESPONSE_YES;
 }
 
-std::optional<std::string> pick_folder(GtkWindow* owner, std::string_view title, std::string_view start_folder) {
+std::optional<std::string> pick_folder(GtkWindow* owner, std::string_view title, std::string_view start_folder,
+                                       const ButtonLabels& labels) {
     GtkWidget* dialog = gtk_file_chooser_dialog_new(std::string(title).c_str(), owner,
-                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "취소",
-                                                    GTK_RESPONSE_CANCEL, "선택", GTK_RESPONSE_ACCEPT, nullptr);
+                                                    GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, labels.cancel.c_str(),
+                                                    GTK_RESPONSE_CANCEL, labels.choose.c_str(), GTK_RESPONSE_ACCEPT,
+                                                    nullptr);
     const std::string start(start_folder);
     if (!start.empty() && g_file_test(start.c_str(), G_FILE_TEST_IS_DIR))
         gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
@@ -72,9 +76,9 @@ std::optional<std::string> pick_folder(GtkWindow* owner, std::string_view title,
 namespace gui {
 
 // Without a display there is nobody to tell: nothing is shown.
-void show_message(MessageKind kind, std::string_view title, std::string_view text) {
+void show_message(MessageKind kind, std::string_view title, std::string_view text, std::string_view ok_label) {
     if (!gtk_init_check(nullptr, nullptr)) return;
-    gtk::show_message_box(nullptr, kind, title, text);
+    gtk::show_message_box(nullptr, kind, title, text, ButtonLabels{.ok = std::string(ok_label)});
 }
 
 }  // namespace gui

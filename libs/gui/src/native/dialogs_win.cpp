@@ -18,19 +18,20 @@ namespace gui::win32 {
 
 using platform::ComPointer;
 
-void show_message_box(HWND owner, MessageKind kind, std::string_view title, std::string_view text) {
+void show_message_box(HWND owner, MessageKind kind, std::string_view title, std::string_view text,
+                      const ButtonLabels& labels) {
     switch (kind) {
     case MessageKind::Info:
         MessageBeep(MB_ICONINFORMATION);
-        run_message_dialog(owner, IDI_INFORMATION, false, title, text);
+        run_message_dialog(owner, IDI_INFORMATION, false, title, text, labels);
         break;
     case MessageKind::Warning:
         MessageBeep(MB_ICONWARNING);
-        run_message_dialog(owner, IDI_WARNING, false, title, text);
+        run_message_dialog(owner, IDI_WARNING, false, title, text, labels);
         break;
     case MessageKind::Error:
         MessageBeep(MB_ICONERROR);
-        run_message_dialog(owner, IDI_ERROR, false, title, text);
+        run_message_dialog(owner, IDI_ERROR, false, title, text, labels);
         break;
     }
 }
@@ -39,16 +40,16 @@ void show_message_box(HWND owner, MessageKind kind, std::string_view title, std:
 
 namespace gui {
 
-void show_message(MessageKind kind, std::string_view title, std::string_view text) {
-    win32::show_message_box(nullptr, kind, title, text);
+void show_message(MessageKind kind, std::string_view title, std::string_view text, std::string_view ok_label) {
+    win32::show_message_box(nullptr, kind, title, text, ButtonLabels{.ok = std::string(ok_label)});
 }
 
 }  // namespace gui
 
 namespace gui::win32 {
 
-bool ask_question(HWND owner, std::string_view title, std::string_view text) {
-    return run_message_dialog(owner, IDI_QUESTION, true, title, text) == IDYES;
+bool ask_question(HWND owner, std::string_view title, std::string_view text, const ButtonLabels& labels) {
+    return run_message_dialog(owner, IDI_QUESTION, true, title, text, labels) == IDYES;
 }
 
 // IFileOpenDialog with FOS_PICKFOLDERS, opened at start_folder when it exists; nothing

@@ -95,9 +95,12 @@ private:
 };
 
 // Modal dialogs over the owner window, or over none (dialogs_gtk.cpp).
-void show_message_box(GtkWindow* owner, MessageKind kind, std::string_view title, std::string_view text);
-bool ask_question(GtkWindow* owner, std::string_view title, std::string_view text);
-std::optional<std::string> pick_folder(GtkWindow* owner, std::string_view title, std::string_view start_folder);
+// Their buttons read as labels says.
+void show_message_box(GtkWindow* owner, MessageKind kind, std::string_view title, std::string_view text,
+                      const ButtonLabels& labels);
+bool ask_question(GtkWindow* owner, std::string_view title, std::string_view text, const ButtonLabels& labels);
+std::optional<std::string> pick_folder(GtkWindow* owner, std::string_view title, std::string_view start_folder,
+                                       const ButtonLabels& labels);
 
 // The main window (window_gtk.cpp).
 class MainWindow : public Window {
@@ -105,6 +108,6 @@ public:
     // Once the window is destroyed, run() has nothing to wait for.
     virtual bool destroyed() const = 0;
 };
-std::unique_ptr<MainWindow> make_main_window(Toolkit& toolkit);
+std::unique_ptr<MainWindow> make_main_window(Toolkit& toolkit, const ButtonLabels& labels);
 
 }  // namespace gui::gtk

@@ -29,7 +29,7 @@ constexpr WORD STATIC_CLASS = 0x0082;
 
 struct BoxButton {
     int id;
-    const wchar_t* text;
+    std::wstring text;
 };
 
 struct Box {
@@ -192,10 +192,11 @@ INT_PTR CALLBACK box_procedure(HWND dialog, UINT message, WPARAM w, LPARAM l) {
 
 }  // namespace
 
-int run_message_dialog(HWND owner, PCWSTR icon, bool question, std::string_view title, std::string_view text) {
+int run_message_dialog(HWND owner, PCWSTR icon, bool question, std::string_view title, std::string_view text,
+                       const ButtonLabels& labels) {
     Box box{icon, platform::to_wide(text), {}, question ? IDNO : IDOK};
-    if (question) box.buttons = {{IDYES, L"예"}, {IDNO, L"아니요"}};
-    else box.buttons = {{IDOK, L"확인"}};
+    if (question) box.buttons = {{IDYES, platform::to_wide(labels.yes)}, {IDNO, platform::to_wide(labels.no)}};
+    else box.buttons = {{IDOK, platform::to_wide(labels.ok)}};
 
     Template form(platform::to_wide(title), static_cast<int>(box.buttons.size()) + (icon ? 2 : 1));
     if (icon) form.add_control(SS_ICON, ICON_ID, STATIC_CLASS, L"");

@@ -18,13 +18,13 @@ namespace {
 
 class GtkToolkit : public Toolkit {
 public:
-    GtkToolkit() {
+    explicit GtkToolkit(ButtonLabels labels) : labels(std::move(labels)) {
         if (!gtk_init_check(nullptr, nullptr))
             throw std::runtime_error("GTK could not open the display (is DISPLAY set?)");
     }
 
     Window& create_window() override {
-        windows.push_back(make_main_window(*this));
+        windows.push_back(make_main_window(*this, labels));
         return *windows.back();
     }
 
@@ -50,6 +50,7 @@ private:
     }
     static void release(gpointer call) { delete static_cast<Callback*>(call); }
 
+    const ButtonLabels labels;
     std::vector<std::unique_ptr<MainWindow>> windows;
 };
 
@@ -58,6 +59,8 @@ private:
 
 namespace gui {
 
-std::unique_ptr<Toolkit> make_native_toolkit() { return std::make_unique<gtk::GtkToolkit>(); }
+std::unique_ptr<Toolkit> make_native_toolkit(ButtonLabels labels) {
+    return std::make_unique<gtk::GtkToolkit>(std::move(labels));
+}
 
 }  // namespace gui

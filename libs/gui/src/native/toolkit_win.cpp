@@ -40,7 +40,7 @@ constexpr wchar_t MESSAGE_WINDOW_CLASS[] = L"TavroToolkitMessages";
 
 class Win32Toolkit : public Toolkit {
 public:
-    Win32Toolkit() : gui_thread(GetCurrentThreadId()) {
+    explicit Win32Toolkit(ButtonLabels labels) : labels(std::move(labels)), gui_thread(GetCurrentThreadId()) {
         // The manifest asks for this too; programs without one (the tests) get it here.
         SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
         // The folder chooser is a COM object that wants a single-threaded apartment.
@@ -68,7 +68,7 @@ public:
     }
 
     Window& create_window() override {
-        windows.push_back(make_main_window(*this));
+        windows.push_back(make_main_window(*this, labels));
         return *windows.back();
     }
 
@@ -141,6 +141,7 @@ private:
         return DefWindowProcW(window, message, w, l);
     }
 
+    const ButtonLabels labels;
     const DWORD gui_thread;
     bool com_ready = false;
     HWND message_window = nullptr;
@@ -155,6 +156,8 @@ private:
 
 namespace gui {
 
-std::unique_ptr<Toolkit> make_native_toolkit() { return std::make_unique<win32::Win32Toolkit>(); }
+std::unique_ptr<Toolkit> make_native_toolkit(ButtonLabels labels) {
+    return std::make_unique<win32::Win32Toolkit>(std::move(labels));
+}
 
 }  // namespace gui

@@ -38,16 +38,18 @@ void run_guarded(const Callback& call);
 
 // The modal box with an icon (IDI_*, or null), the text and OK, or yes and no for a
 // question, in a font with Hangul; the answer's IDOK, IDYES or IDNO. Escape and the
-// close button answer no, or OK (message_dialog_win.cpp).
-int run_message_dialog(HWND owner, PCWSTR icon, bool question, std::string_view title, std::string_view text);
+// close button answer no, or OK (message_dialog_win.cpp). The buttons read as labels says.
+int run_message_dialog(HWND owner, PCWSTR icon, bool question, std::string_view title, std::string_view text,
+                       const ButtonLabels& labels);
 
 // Modal dialogs over the owner window (dialogs_win.cpp).
-void show_message_box(HWND owner, MessageKind kind, std::string_view title, std::string_view text);
-bool ask_question(HWND owner, std::string_view title, std::string_view text);
+void show_message_box(HWND owner, MessageKind kind, std::string_view title, std::string_view text,
+                      const ButtonLabels& labels);
+bool ask_question(HWND owner, std::string_view title, std::string_view text, const ButtonLabels& labels);
 std::optional<std::string> pick_folder(HWND owner, std::string_view title, std::string_view start_folder);
 
 // The main window (window_win.cpp).
-std::unique_ptr<Window> make_main_window(Toolkit& toolkit);
+std::unique_ptr<Window> make_main_window(Toolkit& toolkit, const ButtonLabels& labels);
 
 // Keyboard handling of a form for a message of the loop: Tab and Shift+Tab move through
 // the controls, Space and Enter press the focused button. True when it was handled.

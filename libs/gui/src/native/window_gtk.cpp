@@ -7,8 +7,8 @@ namespace {
 
 class GtkMainWindow : public MainWindow {
 public:
-    explicit GtkMainWindow(Toolkit& owner)
-        : owner(owner), window(gtk_window_new(GTK_WINDOW_TOPLEVEL)), root_grid(width_groups) {
+    GtkMainWindow(Toolkit& owner, const ButtonLabels& labels)
+        : owner(owner), labels(labels), window(gtk_window_new(GTK_WINDOW_TOPLEVEL)), root_grid(width_groups) {
         gtk_container_add(GTK_CONTAINER(window), root_grid.widget);
         gtk_widget_show(root_grid.widget);
         g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
@@ -73,19 +73,20 @@ public:
     void on_close_request(Callback callback) override { close_callback = std::move(callback); }
 
     void show_message(MessageKind kind, std::string_view title, std::string_view text) override {
-        show_message_box(GTK_WINDOW(window), kind, title, text);
+        show_message_box(GTK_WINDOW(window), kind, title, text, labels);
     }
     bool ask_yes_no(std::string_view title, std::string_view text) override {
-        return ask_question(GTK_WINDOW(window), title, text);
+        return ask_question(GTK_WINDOW(window), title, text, labels);
     }
     std::optional<std::string> choose_folder(std::string_view title, std::string_view start_folder) override {
-        return pick_folder(GTK_WINDOW(window), title, start_folder);
+        return pick_folder(GTK_WINDOW(window), title, start_folder, labels);
     }
 
     bool destroyed() const override { return gone; }
 
 private:
     Toolkit& owner;
+    const ButtonLabels labels;
     GtkWidget* window;
     WidthGroups width_groups;  // before the grids that use it
     GtkGridWidget root_grid;
@@ -97,6 +98,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MainWindow> make_main_window(Toolkit& toolkit) { return std::make_unique<GtkMainWindow>(toolkit); }
+std::unique_ptr<MainWindow> make_main_window(Toolkit& toolkit, const ButtonLabels& labels) {
+    return std::make_unique<GtkMainWindow>(toolkit, labels);
+}
 
 }  // namespace gui::gtk

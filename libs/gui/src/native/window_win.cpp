@@ -46,7 +46,7 @@ constexpr DWORD MAIN_EXTENDED_STYLE = WS_EX_CONTROLPARENT;
 
 class MainWindow : public Window, public Host {
 public:
-    explicit MainWindow(Toolkit& owner) : owner(owner), root_grid(*this, Cell{}) {
+    MainWindow(Toolkit& owner, const ButtonLabels& labels) : owner(owner), labels(labels), root_grid(*this, Cell{}) {
         register_class();
         hwnd = CreateWindowExW(MAIN_EXTENDED_STYLE, MAIN_WINDOW_CLASS, L"", MAIN_STYLE, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
@@ -152,9 +152,11 @@ public:
     void on_close_request(Callback callback) override { close_callback = std::move(callback); }
 
     void show_message(MessageKind kind, std::string_view title, std::string_view text) override {
-        show_message_box(hwnd, kind, title, text);
+        show_message_box(hwnd, kind, title, text, labels);
     }
-    bool ask_yes_no(std::string_view title, std::string_view text) override { return ask_question(hwnd, title, text); }
+    bool ask_yes_no(std::string_view title, std::string_view text) override {
+        return ask_question(hwnd, title, text, labels);
+    }
     std::optional<std::string> choose_folder(std::string_view title, std::string_view start_folder) override {
         return pick_folder(hwnd, title, start_folder);
     }
@@ -266,6 +268,7 @@ private:
     }
 
     Toolkit& owner;
+    const ButtonLabels labels;
     HWND hwnd = nullptr;
     Metrics current;
     Win32Grid root_grid;
@@ -290,7 +293,9 @@ bool is_main_window(HWND window) {
 
 }  // namespace
 
-std::unique_ptr<Window> make_main_window(Toolkit& toolkit) { return std::make_unique<MainWindow>(toolkit); }
+std::unique_ptr<Window> make_main_window(Toolkit& toolkit, const ButtonLabels& labels) {
+    return std::make_unique<MainWindow>(toolkit, labels);
+}
 
 bool handle_form_keys(MSG& message) {
     if (!message.hwnd) return false;

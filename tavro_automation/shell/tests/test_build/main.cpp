@@ -25,6 +25,7 @@
 #include "platform/paths.h"
 #include "receiver/embedded_ftp.h"
 #include "shell/loopback_socket.h"
+#include "shell/button_labels.h"
 #include "shell/entry/entry_point.h"
 #include "shell/single_instance.h"
 #include "shell/start_program.h"
@@ -90,7 +91,7 @@ int tavro_main(const std::vector<std::string>& arguments) {
         };
     }
     try {
-        auto toolkit = gui::make_native_toolkit();
+        auto toolkit = gui::make_native_toolkit(TAVRO_BUTTON_LABELS);
         auto app = start_program(*toolkit, arguments, std::move(options));
         if (auto ports_file = platform::environment_variable("TAVRO_TEST_PORTS_FILE")) write_ports_file(*ports_file, *app);
         toolkit->run();
