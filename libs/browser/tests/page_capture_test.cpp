@@ -10,16 +10,23 @@ namespace {
 constexpr char STORED[] = "stored-secret-5521";
 constexpr char TYPED[] = "typed-secret-8830";
 
-TEST(PageCapture, EveryDocumentDownTheFramesWithoutPasswordValues) {
-    // The work frame in this process, and in it a frame of another site (localhost) in a
-    // process of its own; both hold password fields, one with a value from the server.
-    TestSite site;
+// A frameset page: the work frame in this process, and in it a frame of another site
+// (localhost) in a process of its own.
+void serve_work_and_other_frames(TestSite& site, const std::string& work_body, const std::string& other_body) {
     site.page("/", "<!doctype html><html><head><meta charset=utf-8></head><frameset rows=\"50%,*\">"
                    "<frame src=\"/work\" name=\"work\"><frame src=\"http://localhost:" +
                        std::to_string(site.port()) + "/other\" name=\"other\"></frameset></html>");
-    site.page("/work", html(std::string("<p>work-marker</p><input type=\"password\" name=\"a\" value=\"") + STORED +
-                            "\"><input type=\"PASSWORD\" name=\"b\"><input name=\"shown\" value=\"plain-value\">"));
-    site.page("/other", html("<p>other-marker</p><input type=\"password\" name=\"c\">"));
+    site.page("/work", html(work_body));
+    site.page("/other", html(other_body));
+}
+
+TEST(PageCapture, EveryDocumentDownTheFramesWithoutPasswordValues) {
+    // Both frames hold password fields, one with a value from the server.
+    TestSite site;
+    serve_work_and_other_frames(site,
+                                std::string("<p>work-marker</p><input type=\"password\" name=\"a\" value=\"") + STORED +
+                                    "\"><input type=\"PASSWORD\" name=\"b\"><input name=\"shown\" value=\"plain-value\">",
+                                "<p>other-marker</p><input type=\"password\" name=\"c\">");
     Session s;
     s.page.navigate(site.url("/"));
     auto work = s.page.locator("frame[name=\"work\"]").content_frame();
@@ -76,13 +83,11 @@ TEST(PageCapture, DocumentsKeepNoScriptHandlerOrFieldValueButNamesAndTypes) {
 
 TEST(PageCapture, MaskShownValuesHidesFieldsAndTheGivenTextsDownTheFrames) {
     TestSite site;
-    site.page("/", "<!doctype html><html><frameset rows=\"50%,*\"><frame src=\"/work\" name=\"work\">"
-                   "<frame src=\"http://localhost:" + std::to_string(site.port()) + "/other\" name=\"other\">"
-                   "</frameset></html>");
-    site.page("/work", html("<p id=\"echo\">you typed: echo-secret-1 and echo-secret-1</p>"
-                            "<input type=\"text\" name=\"t\"><textarea name=\"a\"></textarea>"
-                            "<input type=\"button\" name=\"b\" value=\"확인\">"));
-    site.page("/other", html("<input type=\"password\" name=\"p\">"));
+    serve_work_and_other_frames(site,
+                                "<p id=\"echo\">you typed: echo-secret-1 and echo-secret-1</p>"
+                                "<input type=\"text\" name=\"t\"><textarea name=\"a\"></textarea>"
+                                "<input type=\"button\" name=\"b\" value=\"확인\">",
+                                "<input type=\"password\" name=\"p\">");
     Session s;
     s.page.navigate(site.url("/"));
     auto work = s.page.locator("frame[name=\"work\"]").content_frame();
