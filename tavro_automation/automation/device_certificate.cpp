@@ -48,12 +48,14 @@ void handle_certificate(const browser::NavigationError& error, const std::string
     const std::string device_host = url_host(device_url);
     const std::string host = error.failed_url().empty() ? device_host : url_host(error.failed_url());
     if (host != device_host) throw CertificateOfAnotherHost(host, error.what());
-    if (trust.file.empty() || restarted) throw error;
+    if (trust.file.empty()) throw error;
     const browser::Certificate& shown = *error.certificate();
     const auto known = remembered_certificate(trust.file, host);
     // The remembered key was given to the browser, which refuses the certificate anyway.
     if (known && known->sha256_fingerprint == shown.sha256_fingerprint) throw error;
     if (known && !trust.trust_new) throw CertificateChanged(known->sha256_fingerprint, shown.sha256_fingerprint);
+    // Another certificate again, right after one was taken: not a second time in a visit.
+    if (restarted) throw error;
     remember_certificate(trust.file, host, {shown.sha256_fingerprint, shown.spki_sha256});
     log("복합기(" + authority_of(device_url) + ")의 인증서를 기억했습니다 (SHA-256 " +
         shown.sha256_fingerprint.substr(0, FINGERPRINT_SHOWN) + "…). 다음부터는 이 인증서와 비교합니다.");
