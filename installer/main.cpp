@@ -98,7 +98,7 @@ void install(setup::SetupReport& report) {
     });
 
     // A silent install is for every user of the PC; an interactive one for the user at
-    // the screen. Either removes the other's set afterwards, so one set is left.
+    // the screen. Either removes the other's set first, so one set is left.
     setup::ShortcutLocations shortcuts;
     installer::ShortcutMaker maker = installer::ShortcutMaker::PowerShell;
     if (report.silent()) {
@@ -116,19 +116,23 @@ void install(setup::SetupReport& report) {
         shortcuts.startup = report.step("시작프로그램 폴더 찾기", [] { return setup::own_startup_shortcut(); });
     }
 
+    report.step("다른 설치의 바로가기 삭제", [&] {
+        // Before the new set is made, so that none of it can be taken for an old one: the
+        // other kind's set, and the set the last install recorded, which may have been made
+        // by another account (a user by hand, before the deployment ran as SYSTEM).
+        const auto other = report.silent() ? setup::own_shortcuts() : setup::all_users_shortcuts();
+        std::vector<fs::path> links = {other.desktop, other.startup};
+        const auto recorded = setup::recorded_shortcuts();
+        links.insert(links.end(), recorded.begin(), recorded.end());
+        for (const auto& link : links) {
+            if (setup::delete_shortcut_if_present(link)) report.note("지웠습니다: " + path_to_utf8(link));
+        }
+    });
+
     report.note("바로가기: " + path_to_utf8(shortcuts.desktop) + ", " + path_to_utf8(shortcuts.startup));
     report.step("바탕화면 바로가기 만들기", [&] { installer::shortcut(shortcuts.desktop, app_path, "", icon_path, maker); });
     report.step("시작프로그램 바로가기 만들기",
                 [&] { installer::shortcut(shortcuts.startup, app_path, "--startup", icon_path, maker); });
-
-    report.step("다른 설치의 바로가기 삭제", [&] {
-        const auto other = report.silent() ? setup::own_shortcuts() : setup::all_users_shortcuts();
-        for (const auto& link : {other.desktop, other.startup}) {
-            if (link != shortcuts.desktop && link != shortcuts.startup && setup::delete_shortcut_if_present(link)) {
-                report.note("지웠습니다: " + path_to_utf8(link));
-            }
-        }
-    });
 
     report.step("방화벽 규칙 추가", [&] {
         // The outcome of netsh is not looked at: the program works without the rules on a
@@ -165,6 +169,8 @@ void install(setup::SetupReport& report) {
             // No change or repair program: the list of installed programs offers removal only.
             {"NoModify", std::uint32_t{1}},
             {"NoRepair", std::uint32_t{1}},
+            {setup::DESKTOP_SHORTCUT_VALUE, path_to_utf8(shortcuts.desktop)},
+            {setup::STARTUP_SHORTCUT_VALUE, path_to_utf8(shortcuts.startup)},
         });
     });
 

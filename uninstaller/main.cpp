@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "command_processor.h"
 #include "install_layout.h"
@@ -35,9 +36,11 @@ constexpr auto END_GRACE = std::chrono::seconds(1);
 
 void uninstall(setup::SetupReport& report) {
     const fs::path install_dir = platform::program_folder();
-    // Decided before the uninstall entry, which records the install folder, is deleted.
-    const bool remove_install_dir =
-        uninstaller::is_installation_folder(install_dir, setup::recorded_install_location(), setup::default_install_dir());
+    // Read before the uninstall entry, which records the install folder and the shortcuts,
+    // is deleted.
+    const bool remove_install_dir = uninstaller::is_installation_folder(
+        install_dir, setup::recorded_value("InstallLocation"), setup::default_install_dir());
+    const auto recorded_shortcuts = setup::recorded_shortcuts();
 
     report.step("Tavro 종료", [] { setup::end_running_app(); });
     std::this_thread::sleep_for(END_GRACE);
@@ -45,10 +48,12 @@ void uninstall(setup::SetupReport& report) {
     report.step("바로가기 삭제", [&] {
         // All paths first: without APPDATA the step stops before deleting anything, rather
         // than delete a path relative to the working folder. The all-users set is a silent
-        // install's; either kind may be there.
+        // install's; either kind may be there, and the recorded set may be another account's.
         const auto own = setup::own_shortcuts();
         const auto all_users = setup::all_users_shortcuts();
-        for (const auto& link : {own.desktop, own.startup, all_users.desktop, all_users.startup}) {
+        std::vector<fs::path> links = {own.desktop, own.startup, all_users.desktop, all_users.startup};
+        links.insert(links.end(), recorded_shortcuts.begin(), recorded_shortcuts.end());
+        for (const auto& link : links) {
             if (setup::delete_shortcut_if_present(link)) report.note("지웠습니다: " + path_to_utf8(link));
         }
     });

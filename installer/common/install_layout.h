@@ -20,6 +20,10 @@ constexpr const char* FIREWALL_RULE_NAME = "Tavro FTP";
 constexpr const char* FIREWALL_PORT = "21";
 // Under HKEY_LOCAL_MACHINE, 64-bit view.
 constexpr const char* UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tavro";
+// Values of that key naming the shortcuts the last install made: the next install and the
+// uninstaller, maybe run by another account, find them there.
+constexpr const char* DESKTOP_SHORTCUT_VALUE = "TavroDesktopShortcut";
+constexpr const char* STARTUP_SHORTCUT_VALUE = "TavroStartupShortcut";
 
 // PROGRAMFILES joined with "Tavro"; "C:\Program Files" stands in when the variable is
 // unset or empty (an empty one would make the folder relative to wherever we run).

@@ -8,6 +8,7 @@
 #include "known_folders.h"
 #include "platform/paths.h"
 #include "platform/system_error.h"
+#include "uninstall_key.h"
 
 namespace setup {
 
@@ -25,6 +26,21 @@ ShortcutLocations own_shortcuts() {
 
 ShortcutLocations all_users_shortcuts() {
     return {all_users_desktop_folder() / SHORTCUT_FILE_NAME, all_users_startup_folder() / SHORTCUT_FILE_NAME};
+}
+
+std::vector<std::filesystem::path> recorded_shortcuts() {
+    std::vector<std::filesystem::path> links;
+    for (const char* name : {DESKTOP_SHORTCUT_VALUE, STARTUP_SHORTCUT_VALUE}) {
+        auto value = recorded_value(name);
+        if (!value) continue;
+        auto link = platform::utf8_to_path(*value);
+        const std::wstring file_name = link.filename().wstring();
+        const std::wstring expected = platform::utf8_to_path(SHORTCUT_FILE_NAME).wstring();
+        if (link.is_absolute() && CompareStringOrdinal(file_name.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL) {
+            links.push_back(link);
+        }
+    }
+    return links;
 }
 
 bool delete_shortcut_if_present(const std::filesystem::path& file) {

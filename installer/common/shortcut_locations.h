@@ -4,6 +4,7 @@
 // install keeps one set: each kind removes the other's, and the uninstaller both.
 
 #include <filesystem>
+#include <vector>
 
 namespace setup {
 
@@ -24,6 +25,10 @@ ShortcutLocations own_shortcuts();
 // The Public Desktop's and the all-users Startup folder's. Throws std::runtime_error
 // when the shell does not know them.
 ShortcutLocations all_users_shortcuts();
+
+// The shortcuts the last install recorded in the uninstall entry; only files named
+// Tavro.lnk are taken, so a damaged value cannot have another file deleted.
+std::vector<std::filesystem::path> recorded_shortcuts();
 
 // A shortcut that is not there is skipped (false); one that is there but stays is a
 // failure (std::runtime_error naming the file and the reason).

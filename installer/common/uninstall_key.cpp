@@ -58,10 +58,11 @@ void write_uninstall_key(const std::vector<RegistryValue>& values) {
     }
 }
 
-std::optional<std::string> recorded_install_location() {
+std::optional<std::string> recorded_value(const char* name) {
     wchar_t buffer[4096];
     DWORD size = sizeof buffer;
-    LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, platform::to_wide(UNINSTALL_KEY).c_str(), L"InstallLocation",
+    LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, platform::to_wide(UNINSTALL_KEY).c_str(),
+                                  platform::to_wide(name).c_str(),
                                   RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY, nullptr, buffer, &size);
     if (status != ERROR_SUCCESS) return std::nullopt;
     return platform::to_utf8(buffer);

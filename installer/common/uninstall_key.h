@@ -20,9 +20,9 @@ struct RegistryValue {
 // Throws std::runtime_error naming the key or the value and the system's reason.
 void write_uninstall_key(const std::vector<RegistryValue>& values);
 
-// The InstallLocation the installer recorded; empty when the key or the value is absent
-// or unreadable.
-std::optional<std::string> recorded_install_location();
+// A text value the installer recorded (InstallLocation, say); empty when the key or the
+// value is absent or unreadable.
+std::optional<std::string> recorded_value(const char* name);
 
 // Deletes the key with its values. A key that is not there is no error (returns false).
 // Throws std::runtime_error when the key exists but cannot be deleted.

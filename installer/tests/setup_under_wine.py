@@ -378,7 +378,7 @@ class SetupCase(unittest.TestCase):
                 FIREWALL_ADD,
                 firewall_program_rule(app)]
 
-    def expected_key(self, install_dir):
+    def expected_key(self, install_dir, links=None):
         installed_bytes = sum(WINE.unix(install_dir + "\\" + name).stat().st_size
                               for name in ("Tavro.exe", "uninstall.exe", "tavro_icon.ico"))
         uninstaller = '"' + install_dir + r'\uninstall.exe"'
@@ -388,7 +388,9 @@ class SetupCase(unittest.TestCase):
                 "DisplayIcon": ("REG_SZ", install_dir + r"\Tavro.exe"),
                 "QuietUninstallString": ("REG_SZ", uninstaller + " /S"),
                 "EstimatedSize": ("REG_DWORD", hex((installed_bytes + 1023) // 1024)),
-                "NoModify": ("REG_DWORD", "0x1"), "NoRepair": ("REG_DWORD", "0x1")}
+                "NoModify": ("REG_DWORD", "0x1"), "NoRepair": ("REG_DWORD", "0x1"),
+                "TavroDesktopShortcut": ("REG_SZ", (links or self.own_links())[0]),
+                "TavroStartupShortcut": ("REG_SZ", (links or self.own_links())[1])}
 
     def own_links(self):
         return (self.profile() + r"\Desktop\Tavro.lnk", self.profile() + r"\AppData\Roaming" + "\\" + STARTUP_IN_APPDATA)
@@ -753,7 +755,8 @@ class SilentSetupTest(SetupCase):
         for name in ("Tavro.exe", "uninstall.exe", "tavro_icon.ico"):
             self.assertEqual((payload / name).read_bytes(), WINE.unix(DEFAULT_INSTALL_DIR + "\\" + name).read_bytes())
         self.assert_only_shortcuts((ALL_USERS_DESKTOP_LINK, ALL_USERS_STARTUP_LINK))
-        self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR), WINE.registry_values(UNINSTALL_KEY))
+        self.assertEqual(self.expected_key(DEFAULT_INSTALL_DIR, (ALL_USERS_DESKTOP_LINK, ALL_USERS_STARTUP_LINK)),
+                         WINE.registry_values(UNINSTALL_KEY))
         app = DEFAULT_INSTALL_DIR + r"\Tavro.exe"
         self.assertEqual([FIREWALL_ADD, firewall_program_rule(app)], self.calls_of("netsh"))
         self.assertEqual([], self.calls_of("powershell"), "the shortcuts saved through the shell's link object")
@@ -804,6 +807,19 @@ class SilentSetupTest(SetupCase):
         self.assert_only_shortcuts(self.own_links())
         self.wait_for_calls("Tavro.exe", 1)
         self.assertEqual(0, self.silent_install())
+        self.assert_only_shortcuts((ALL_USERS_DESKTOP_LINK, ALL_USERS_STARTUP_LINK))
+
+    def test_silent_install_removes_the_shortcuts_another_account_installed_by_hand(self):
+        # A user installed Tavro by hand; then the deployment tool installs it silently as
+        # another account (SYSTEM), which cannot find that user's desktop by itself.
+        with WINE.session_of(APOSTROPHE_USER):
+            self.setUp()
+            self.payload()
+            self.assertEqual(0, self.install()[0])
+            users_links = self.own_links()
+            self.wait_for_calls("Tavro.exe", 1)
+        self.assertEqual(0, self.silent_install())
+        self.assertEqual([], [link for link in users_links if WINE.unix(link).exists()])
         self.assert_only_shortcuts((ALL_USERS_DESKTOP_LINK, ALL_USERS_STARTUP_LINK))
 
     def test_setup_programs_restrict_the_dll_search_to_the_system_folder(self):
