@@ -51,19 +51,17 @@ void on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const
 
 void on_shown(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Pending> notice(static_cast<Pending*>(data));
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
     if (!reply) return;  // no service, or it refused the notice
     guint32 id = 0;
     g_variant_get(reply, "(u)", &id);
-    g_variant_unref(reply);
     service().clicks[id] = std::move(notice->on_click);
 }
 
 void send(std::unique_ptr<Pending> notice, bool reads_markup) {
     Service& to = service();
-    gchar* escaped = g_markup_escape_text(notice->text.c_str(), -1);
+    g_autofree gchar* escaped = g_markup_escape_text(notice->text.c_str(), -1);
     const std::string body = reads_markup ? escaped : notice->text;
-    g_free(escaped);
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&actions, "s", DEFAULT_ACTION);
@@ -81,16 +79,14 @@ void send(std::unique_ptr<Pending> notice, bool reads_markup) {
 // be another one by now (notices are few).
 void on_capabilities(GObject* bus, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Pending> notice(static_cast<Pending*>(data));
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
     if (!reply) return;  // no service
     bool markup = false;
-    GVariantIter* capabilities = nullptr;
+    g_autoptr(GVariantIter) capabilities = nullptr;
     const gchar* capability = nullptr;
     g_variant_get(reply, "(as)", &capabilities);
     while (g_variant_iter_next(capabilities, "&s", &capability))
         markup = markup || g_strcmp0(capability, "body-markup") == 0;
-    g_variant_iter_free(capabilities);
-    g_variant_unref(reply);
     send(std::move(notice), markup);
 }
 

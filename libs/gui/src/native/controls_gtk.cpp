@@ -139,10 +139,8 @@ public:
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
         GtkTextIter start, end;
         gtk_text_buffer_get_bounds(buffer, &start, &end);
-        gchar* content = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-        std::string result(content);
-        g_free(content);
-        return result;
+        g_autofree gchar* content = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        return content;
     }
     void append(std::string_view text) override {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
@@ -163,12 +161,11 @@ public:
     }
     bool read_only() const override { return !gtk_text_view_get_editable(GTK_TEXT_VIEW(view)); }
     void set_background(std::string_view colour) override {
-        GtkCssProvider* provider = gtk_css_provider_new();
+        g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
         std::string css = "textview text { background-color: " + std::string(colour) + "; }";
         gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
         gtk_style_context_add_provider(gtk_widget_get_style_context(view), GTK_STYLE_PROVIDER(provider),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        g_object_unref(provider);
     }
 
 private:

@@ -62,10 +62,8 @@ std::optional<std::string> pick_folder(GtkWindow* owner, std::string_view title,
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     std::optional<std::string> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-        if (gchar* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
-            chosen = folder;
-            g_free(folder);
-        }
+        g_autofree gchar* folder = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+        if (folder) chosen = folder;
     }
     gtk_widget_destroy(dialog);
     return chosen;
