@@ -403,6 +403,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TavroctlVisitAnswer,
     testing::Values(
         AnswerCase{"AddRefused", address_book({}), {"--refuse-add", FULL}, "추가", {}, {"거절", FULL}, 0, ""},
+        // The device's answer looks like success: the list tells otherwise.
+        AnswerCase{"AddTakenButNotListed", address_book({}), {"--forget-additions"}, "추가", {},
+                   {"주소록을 다시 보니 '스캔PC' 항목이 없습니다"}, 0, ""},
         AnswerCase{"ModifyRefused", address_book({folder_entry("스캔PC")}), {"--refuse-modify", BUSY}, "수정", {},
                    {"거절", BUSY}, 1, "21"},
         AnswerCase{"ModifyRefusedOnTheTopLevelPage", address_book({folder_entry("스캔PC")}),

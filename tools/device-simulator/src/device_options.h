@@ -28,6 +28,8 @@ struct DeviceOptions {
     std::string refuse_add;
     std::string refuse_modify;
     std::string refuse_delete;
+    // Answers an addition with its address book, as if taken, but stores nothing.
+    bool forget_additions = false;
     // Takes a second entry of a name that is already there, as some firmwares do.
     bool allow_duplicates = false;
     // After a wrong password: "form" shows the login form again with the device's message;

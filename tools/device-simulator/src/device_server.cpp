@@ -203,7 +203,7 @@ void DeviceServer::add_routes() {
         if (!options.allow_duplicates && book.find_by_name(entry.name)) return back("같은 이름의 항목이 이미 있습니다.");
         if (entry.password != request.get_param_value("wk_folderPasswordConfirmIn"))
             return back("비밀번호가 일치하지 않습니다.");
-        book.add(entry);
+        if (!options.forget_additions) book.add(entry);
         redirect(response, "/admin/addressbook");
     });
 

@@ -5,7 +5,8 @@
 //   device-simulator [--port 0] [--seed FILE.json] [--admin-id admin] [--delay-ms 0]
 //                    [--no-modify-alert] [--confirm-on-top] [--no-delete-confirm]
 //                    [--address-book-link TEXT] [--refuse-add TEXT] [--refuse-modify TEXT]
-//                    [--refuse-delete TEXT] [--allow-duplicates] [--login-failure form|alert|home]
+//                    [--refuse-delete TEXT] [--allow-duplicates] [--forget-additions]
+//                    [--login-failure form|alert|home]
 //                    [--maxlength FIELD=N ...]
 //                    [--https redirect|only --https-certificate PEM --https-key PEM]
 // The administrator's password comes from DEVICE_SIMULATOR_ADMIN_PASSWORD (or the seed).
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     std::optional<std::string> address_book_link;
     std::optional<std::string> refuse_add, refuse_modify, refuse_delete, login_failure;
     std::vector<std::string> maxlength;
-    bool no_modify_alert = false, confirm_on_top = false, no_delete_confirm = false, allow_duplicates = false;
+    bool no_modify_alert = false, confirm_on_top = false, no_delete_confirm = false, allow_duplicates = false,
+         forget_additions = false;
     app.add_option("--port", port, "TCP port on 127.0.0.1 (0: any free port)")->check(CLI::Range(0, 65535));
     app.add_option("--seed", seed_file, "JSON file with device options and address-book entries")->check(CLI::ExistingFile);
     app.add_option("--admin-id", admin_id, "administrator's login ID (default admin)");
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
     app.add_option("--refuse-modify", refuse_modify, "refuse every modification with a page that shows TEXT");
     app.add_option("--refuse-delete", refuse_delete, "refuse every deletion with a page that shows TEXT");
     app.add_flag("--allow-duplicates", allow_duplicates, "take a second entry of a name that is already there");
+    app.add_flag("--forget-additions", forget_additions, "answer an addition with the address book but store nothing");
     app.add_option("--login-failure", login_failure,
                    "after a wrong password: form (the login form again), alert (the form again, the message in "
                    "an alert) or home (the start page, not logged in), each with the device's message")
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
     if (refuse_modify) options.refuse_modify = *refuse_modify;
     if (refuse_delete) options.refuse_delete = *refuse_delete;
     if (allow_duplicates) options.allow_duplicates = true;
+    if (forget_additions) options.forget_additions = true;
     if (login_failure) options.login_failure = *login_failure;
     for (const auto& limit : maxlength) {
         const auto equals = limit.find('=');
