@@ -208,6 +208,9 @@ SpawnedBrowser spawn_browser(const std::filesystem::path& executable, const std:
     posix_spawn_file_actions_addopen(actions.get(), 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(actions.get(), browser_reads.get(), 3);
     posix_spawn_file_actions_adddup2(actions.get(), browser_writes.get(), 4);
+    // Nothing else of ours: a descriptor some library left open across exec (a listening
+    // socket, a file) would live on in a browser that outlives the program.
+    posix_spawn_file_actions_addclosefrom_np(actions.get(), 5);
 
     SpawnAttributes attributes;
     posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
