@@ -51,7 +51,6 @@ Handle open_null() {
 }
 
 // Creates the process with exactly the given handles inherited and no console window.
-// Falls back to plain inheritance where the handle list attribute is not supported.
 PROCESS_INFORMATION create(const std::string& program, const std::vector<std::string>& arguments,
                            const std::filesystem::path& folder, HANDLE in, HANDLE out, HANDLE err,
                            DWORD extra_flags) {
@@ -70,31 +69,29 @@ PROCESS_INFORMATION create(const std::string& program, const std::vector<std::st
         for (DWORD i = 0; i < handle_count; ++i) seen = seen || handles[i] == h;
         if (!seen) handles[handle_count++] = h;
     }
+    // Exactly these: a child started with plain inheritance would also get every
+    // inheritable handle of the program (a socket another library made, say).
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     std::unique_ptr<char[]> storage(new char[size]);
     auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.get());
-    bool have_list = InitializeProcThreadAttributeList(list, 1, 0, &size) &&
-                     UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles,
-                                               handle_count * sizeof(HANDLE), nullptr, nullptr);
-    if (have_list) si.lpAttributeList = list;
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size))
+        throw std::runtime_error(program + ": cannot name the handles it inherits: " + last_system_error_text());
+    struct ListGuard {
+        LPPROC_THREAD_ATTRIBUTE_LIST list;
+        ~ListGuard() { DeleteProcThreadAttributeList(list); }
+    } guard{list};
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles, handle_count * sizeof(HANDLE),
+                                   nullptr, nullptr))
+        throw std::runtime_error(program + ": cannot name the handles it inherits: " + last_system_error_text());
+    si.lpAttributeList = list;
 
     std::wstring wide_folder = folder.empty() ? std::wstring() : folder.wstring();
     PROCESS_INFORMATION pi{};
-    DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | extra_flags;
-    BOOL ok = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                             flags | (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
-                             wide_folder.empty() ? nullptr : wide_folder.c_str(), &si.StartupInfo, &pi);
-    DWORD error = GetLastError();
-    if (!ok && have_list) {
-        si.lpAttributeList = nullptr;
-        si.StartupInfo.cb = sizeof(STARTUPINFOW);
-        ok = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                            wide_folder.empty() ? nullptr : wide_folder.c_str(), &si.StartupInfo, &pi);
-        error = GetLastError();
-    }
-    if (have_list) DeleteProcThreadAttributeList(list);
-    if (!ok) throw std::runtime_error(program + ": " + system_error_text({static_cast<int>(error), std::system_category()}));
+    DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | extra_flags;
+    if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                        wide_folder.empty() ? nullptr : wide_folder.c_str(), &si.StartupInfo, &pi))
+        throw std::runtime_error(program + ": " + last_system_error_text());
     return pi;
 }
 
