@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "error_text.h"
+#include "platform/system_error.h"
 #include "transfer.h"
 
 namespace ftp {
@@ -55,13 +55,14 @@ public:
 
     void start() override {
         if (!pipe.valid()) {
-            finish(TransferEnd::LOCAL_ERROR, "no pipe for the upload: " + error_text(std::error_code(errno, std::system_category())));
+            finish(TransferEnd::LOCAL_ERROR,
+                   "no pipe for the upload: " + platform::system_error_text({errno, std::system_category()}));
             return;
         }
         std::error_code ec;
         socket.native_non_blocking(true, ec);
         if (ec) {
-            finish(TransferEnd::BROKEN, error_text(ec));
+            finish(TransferEnd::BROKEN, platform::system_error_text(ec));
             return;
         }
         pace_from_now(shared_from_this());
@@ -76,7 +77,7 @@ private:
         socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](std::error_code ec) {
             if (self->finished) return;
             if (ec) {
-                self->finish(TransferEnd::BROKEN, error_text(ec));
+                self->finish(TransferEnd::BROKEN, platform::system_error_text(ec));
                 return;
             }
             self->pump();
@@ -100,7 +101,7 @@ private:
             }
             if (errno == EINTR) continue;
             if (errno == EAGAIN) break;
-            finish(TransferEnd::BROKEN, error_text(std::error_code(errno, std::system_category())));
+            finish(TransferEnd::BROKEN, platform::system_error_text(std::error_code(errno, std::system_category())));
             return;
         }
         if (share > 0) progress(shared_from_this());
@@ -126,7 +127,7 @@ private:
                 continue;
             }
             int e = m == 0 ? EIO : errno;
-            finish(TransferEnd::LOCAL_ERROR, error_text(std::error_code(e, std::system_category())));
+            finish(TransferEnd::LOCAL_ERROR, platform::system_error_text(std::error_code(e, std::system_category())));
             return false;
         }
         return true;

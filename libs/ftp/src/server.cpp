@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "broken_pipe.h"
-#include "error_text.h"
 #include "listener.h"
+#include "platform/system_error.h"
 #include "session.h"
 #include "uninherited_socket.h"
 
@@ -301,7 +301,7 @@ Server::Server(std::string_view address, std::uint16_t port, std::shared_ptr<con
         const ListenFailure failure = e.code() == asio::error::address_in_use ? ListenFailure::port_in_use
                                       : e.code() == asio::error::access_denied ? ListenFailure::access_denied
                                                                                : ListenFailure::other;
-        throw ListenError("cannot listen on " + where + ": " + error_text(e.code()), failure);
+        throw ListenError("cannot listen on " + where + ": " + platform::system_error_text(e.code()), failure);
     }
     state->bound_port = state->acceptor.local_endpoint().port();
     state->accept_next();

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "error_text.h"
-
 namespace ftp {
 
 using asio::ip::tcp;

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <array>
 
-#include "error_text.h"
+#include "platform/system_error.h"
 #include "session.h"
 
 namespace ftp {
@@ -28,7 +28,7 @@ void Session::set_passive(bool extended) {
         data = DataChannel::passive(io, address.is_v4() ? address : local.address(), peer.address(),
                                     handler->options().data_connect_timeout);
     } catch (const std::system_error& e) {
-        reply(425, "Can't open passive connection: " + error_text(e.code()));
+        reply(425, "Can't open passive connection: " + platform::system_error_text(e.code()));
         return;
     }
     unsigned port = data->port();

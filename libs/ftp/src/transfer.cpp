@@ -1,6 +1,6 @@
 #include "transfer.h"
 
-#include "error_text.h"
+#include "platform/system_error.h"
 
 namespace ftp {
 
@@ -83,7 +83,7 @@ private:
         try {
             n = fill();
         } catch (const std::system_error& e) {
-            finish(TransferEnd::LOCAL_ERROR, error_text(e.code()));
+            finish(TransferEnd::LOCAL_ERROR, platform::system_error_text(e.code()));
             return;
         }
         if (n == 0) {
@@ -100,7 +100,7 @@ private:
                           [self = shared_from_this()](std::error_code ec, std::size_t written) {
                               if (self->finished) return;
                               if (ec) {
-                                  self->finish(TransferEnd::BROKEN, error_text(ec));
+                                  self->finish(TransferEnd::BROKEN, platform::system_error_text(ec));
                                   return;
                               }
                               self->moved += written;
@@ -152,11 +152,11 @@ private:
                     return;
                 }
             } catch (const std::system_error& e) {
-                self->finish(TransferEnd::LOCAL_ERROR, error_text(e.code()));
+                self->finish(TransferEnd::LOCAL_ERROR, platform::system_error_text(e.code()));
                 return;
             }
             if (ec) {
-                self->finish(TransferEnd::BROKEN, error_text(ec));
+                self->finish(TransferEnd::BROKEN, platform::system_error_text(ec));
                 return;
             }
             self->progress(self);
