@@ -111,6 +111,26 @@ std::pair<std::string, std::size_t> entity(const std::string& text, std::size_t 
     return {"", 0};
 }
 
+// Where the tag or comment that starts at html[at] ends ('>'), quoted attribute values
+// and comments read whole.
+std::size_t tag_end(const std::string& html, std::size_t at) {
+    if (html.compare(at, 4, "<!--") == 0) {
+        const std::size_t end = html.find("-->", at + 4);
+        return end == std::string::npos ? end : end + 2;
+    }
+    char quote = 0;
+    for (std::size_t i = at + 1; i < html.size(); ++i) {
+        if (quote) {
+            if (html[i] == quote) quote = 0;
+        } else if (html[i] == '"' || html[i] == '\'') {
+            quote = html[i];
+        } else if (html[i] == '>') {
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
 // The text runs of an HTML document (between tags), decoded, each character mapped back
 // to where it starts in the markup; a secret found across runs is masked run by run.
 std::string masked_across_tags(const std::string& html, const std::string& secret) {
@@ -121,7 +141,7 @@ std::string masked_across_tags(const std::string& html, const std::string& secre
     std::vector<Piece> origin;  // per byte of text
     for (std::size_t at = 0; at < html.size();) {
         if (html[at] == '<') {
-            const std::size_t end = html.find('>', at);
+            const std::size_t end = tag_end(html, at);
             if (end == std::string::npos) break;
             at = end + 1;
             continue;

@@ -48,3 +48,28 @@ TEST(FailureReport, EveryFileIsFreeOfTheSecretsAlsoAsHtmlWritesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// A secret whose characters the page spreads over elements is masked where the text
+// runs hold it, however the tags between them are written; the markup stays whole.
+TEST(FailureReport, SecretSpreadOverElementsIsMaskedAndTheMarkupKept) {
+    const testing_support::TemporaryFolder temporary("failure-report-split");
+    const std::string secret = "Pa ss'\"<&\xC3\xA9@1";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<p><b>Pa ss'&quot;</b><i>&lt;&amp;\xC3\xA9@1</i></p>", "<p><b>********</b><i></i></p>"},
+        {"<p><b title=\"x>y\">Pa ss</b><i class='a>b'>'\"&lt;&amp;\xC3\xA9@1</i></p>",
+         "<p><b title=\"x>y\">********</b><i class='a>b'></i></p>"},
+        {"<p>Pa<!-- > -->&nbsp;ss</p><p>Pa<span> </span>ss'\"&lt;&amp;\xC3\xA9@1!</p>",
+         "<p>Pa<!-- > -->&nbsp;ss</p><p>********<span></span>!</p>"},
+    };
+    for (const auto& [html, expected] : cases) {
+        FailureReport report;
+        report.documents = {{"", "http://127.0.0.1/", html}};
+        const fs::path folder = write_failure_report(temporary / "reports", report, {secret}, 0);
+        const std::string page = file_text(folder / "page.html");
+        EXPECT_EQ(page.substr(page.find('\n') + 1), expected) << html;
+    }
+}
+
+}  // namespace
