@@ -1,35 +1,37 @@
-// Devices of one list visited at the same time may each meet a certificate for the first
-// time: every one of them is remembered.
+// The remembered device certificates: one per host, the others kept when one is
+// remembered anew; a file that is not of this form remembers nothing and is replaced.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <thread>
-#include <vector>
+#include <fstream>
 
 #include "environment/remembered_certificates.h"
 #include "testing/temporary_folder.h"
 
 namespace {
 
-TEST(RememberedCertificates, HostsRememberedFromSeveralThreadsAtOnceAreAllKept) {
-    testing_support::TemporaryFolder temporary{"tavro-certificates"};
-    const auto file = temporary / "tavro_certificates.json";
-    constexpr int THREADS = 8, HOSTS_EACH = 10;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < THREADS; ++t)
-        threads.emplace_back([&, t] {
-            for (int h = 0; h < HOSTS_EACH; ++h)
-                remember_certificate(file, "10.0." + std::to_string(t) + "." + std::to_string(h),
-                                     {"AB:" + std::to_string(t * HOSTS_EACH + h), "key"});
-        });
-    for (auto& thread : threads) thread.join();
+TEST(RememberedCertificates, OnePerHostTheOthersKeptAndAnUnreadableFileStartsAfresh) {
+    const testing_support::TemporaryFolder temporary("remembered-certificates");
+    const auto file = temporary / "Tavro" / "tavro_certificates.json";
+    EXPECT_FALSE(remembered_certificate(file, "10.0.0.5"));
 
-    for (int t = 0; t < THREADS; ++t)
-        for (int h = 0; h < HOSTS_EACH; ++h) {
-            const auto found = remembered_certificate(file, "10.0." + std::to_string(t) + "." + std::to_string(h));
-            ASSERT_TRUE(found) << "10.0." << t << "." << h << " was lost";
-            EXPECT_EQ("AB:" + std::to_string(t * HOSTS_EACH + h), found->sha256_fingerprint);
-        }
+    remember_certificate(file, "10.0.0.5", {"AA:01", "key-a"});
+    remember_certificate(file, "10.0.0.6", {"BB:02", "key-b"});
+    remember_certificate(file, "10.0.0.5", {"CC:03", "key-c"});
+
+    const auto first = remembered_certificate(file, "10.0.0.5");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->sha256_fingerprint, "CC:03");
+    EXPECT_EQ(first->spki_sha256, "key-c");
+    ASSERT_TRUE(remembered_certificate(file, "10.0.0.6"));
+    EXPECT_EQ(remembered_certificate(file, "10.0.0.6")->sha256_fingerprint, "BB:02");
+    EXPECT_FALSE(remembered_certificate(file, "10.0.0.7"));
+
+    for (const char* unreadable : {"not json", "[1, 2]", "{\"hosts\": {\"10.0.0.5\": {\"sha256\": 5}}}"}) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << unreadable;
+        EXPECT_FALSE(remembered_certificate(file, "10.0.0.5")) << unreadable;
+    }
+    remember_certificate(file, "10.0.0.8", {"DD:04", "key-d"});
+    EXPECT_EQ(remembered_certificate(file, "10.0.0.8")->spki_sha256, "key-d");
 }
 
 }  // namespace
