@@ -10,7 +10,7 @@
 //   shell/app_receiver.cpp     the embedded FTP receiver's start, stop, folder choice
 //   shell/app_arrival.cpp      the tray notice of an arriving scan
 //   shell/app_address.cpp      the PC's own address: its probe and what follows it
-//   shell/app_form.cpp         the form (its grid: window/form_layout.h)
+//   shell/app_form.cpp         the form's values and handlers (its layout: window/form_layout.h)
 //   shell/app_run_request.cpp  the operation buttons' run request (its checks:
 //                              window/run_request_checks.h)
 

@@ -1,20 +1,14 @@
 #pragma once
-// The form's grid: where its labels, fields and sub-forms stand, and which printer it
-// offers first. Its caller fills it and wires its handlers.
+// The form inside the main window: printer choice, the values of a run, the two optional
+// sub-forms, the operation buttons, the receive folder and the log box, laid out empty.
+// Its caller fills it and wires its handlers.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "environment/printers.h"
 #include "gui/widgets.h"
-
-inline constexpr int LABEL_WIDTH_CHARS = 13;
-inline constexpr int LOG_BOX_LINES = 5;
-inline constexpr char LOG_BOX_BACKGROUND[] = "#f4f4f4";
-
-gui::Cell label_cell(int row);
-gui::Cell widget_cell(int row);
-gui::Cell check_box_cell(int row);
 
 // One row of four cells: a label and a field, then "암호" and a masked field.
 struct SubForm {
@@ -23,8 +17,24 @@ struct SubForm {
     gui::Field* password;
 };
 
-// Adds a sub-form in row `row`, placed and then hidden (showing it brings it back there).
-SubForm add_sub_form(gui::Grid& grid, int row, const char* name_label);
+struct FormWidgets {
+    gui::ComboBox* printer_combo;
+    // "주소록 이름", "FTP 서버", "FTP 포트", in this order.
+    gui::Field* run_fields[3];
+    gui::Field* recent_ftp_server;
+    gui::CheckBox* login_custom;
+    SubForm login;  // hidden
+    gui::CheckBox* ftp_custom;
+    SubForm ftp;  // hidden
+    // "추가", "수정", "삭제", in this order.
+    std::vector<std::pair<std::string, gui::Button*>> operation_buttons;
+    gui::Field* folder;
+    gui::Button* browse;
+    gui::TextBox* log_text;  // read-only
+};
+
+// Adds the form to the window's content grid, in the order of the keyboard's tab order.
+FormWidgets lay_out_form(gui::Grid& content);
 
 // The printer the form selects at start: the first whose name says RICOH, else the
 // first of the list. The list must not be empty.
