@@ -11,8 +11,7 @@ import pyatspi
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "libs" / "testing" / "python"))
-sys.path.insert(0, str(ROOT / "tavro_automation" / "shell" / "tests"))
-from press_button_atspi import find  # noqa: E402
+from tavro_atspi import find  # noqa: E402
 from tavro_testing import eventually  # noqa: E402
 
 

@@ -10,22 +10,8 @@ from pathlib import Path
 import pyatspi
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[3] / "libs" / "testing" / "python"))
+from tavro_atspi import find  # noqa: E402
 from tavro_testing import eventually  # noqa: E402
-
-
-def find(node, role, name, depth=0):
-    if node is None or depth > 40:
-        return None
-    try:
-        if node.getRoleName() == role and node.name == name:
-            return node
-        for index in range(node.childCount):
-            found = find(node.getChildAtIndex(index), role, name, depth + 1)
-            if found:
-                return found
-    except Exception:  # a widget that went away while we looked
-        return None
-    return None
 
 
 def main():
