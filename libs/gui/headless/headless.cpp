@@ -158,16 +158,18 @@ void HeadlessToolkit::post(Callback call) { after(std::chrono::milliseconds(0), 
 void HeadlessToolkit::after(std::chrono::milliseconds delay, Callback call) {
     std::lock_guard<std::mutex> hold(lock);
     if (stopped) return;
-    timers.push_back({Clock::now() + delay, next_order++, std::move(call)});
+    timers.push_back({Clock::now() + delay, next_order++, std::move(call), delay});
     wake.notify_all();
 }
 
-std::optional<HeadlessToolkit::Timer> HeadlessToolkit::take_due(Clock::time_point now) {
+std::optional<HeadlessToolkit::Timer> HeadlessToolkit::take_due(Clock::time_point now, bool posted_only) {
     std::lock_guard<std::mutex> hold(lock);
-    auto earliest = std::min_element(timers.begin(), timers.end(), [](const Timer& a, const Timer& b) {
+    auto earliest = std::min_element(timers.begin(), timers.end(), [posted_only](const Timer& a, const Timer& b) {
+        if (posted_only && (a.delay.count() == 0) != (b.delay.count() == 0)) return a.delay.count() == 0;
         return a.due != b.due ? a.due < b.due : a.order < b.order;
     });
-    if (earliest == timers.end() || earliest->due > now) return std::nullopt;
+    if (earliest == timers.end() || (posted_only ? earliest->delay.count() != 0 : earliest->due > now))
+        return std::nullopt;
     Timer due = std::move(*earliest);
     timers.erase(earliest);
     return due;
@@ -180,6 +182,25 @@ int HeadlessToolkit::run_pending() {
         ++ran;
     }
     return ran;
+}
+
+int HeadlessToolkit::run_posted() {
+    int ran = 0;
+    while (auto timer = take_due(Clock::now(), true)) {
+        timer->call();
+        ++ran;
+    }
+    return ran;
+}
+
+std::vector<std::chrono::milliseconds> HeadlessToolkit::pending_delays() {
+    std::lock_guard<std::mutex> hold(lock);
+    std::vector<const Timer*> in_order;
+    for (const auto& timer : timers) in_order.push_back(&timer);
+    std::sort(in_order.begin(), in_order.end(), [](const Timer* a, const Timer* b) { return a->order < b->order; });
+    std::vector<std::chrono::milliseconds> delays;
+    for (const Timer* timer : in_order) delays.push_back(timer->delay);
+    return delays;
 }
 
 void HeadlessToolkit::wait_for_next(Clock::time_point until) {

@@ -315,16 +315,16 @@ TEST_F(AppTest, FirstHideByTheCloseButtonTellsOnceWhereTavroKeepsRunning) {
 }
 
 TEST_F(AppTest, LinesWrittenBeforeTheLoopRunsAppearTogetherAtTheFirstPass) {
-    const auto started = std::chrono::steady_clock::now();
     App& a = start();
     a.write_log("before the loop");
     EXPECT_EQ("", log_box().text()) << "nothing is shown before the pump's first pass";
-    toolkit().run_for(50ms);
-    // The toolkit runs on the real clock: where a loaded machine let the pump's 100 ms pass
-    // before this look, its first pass has rightly come already.
-    if (std::chrono::steady_clock::now() - started < 90ms)
-        EXPECT_EQ("", log_box().text()) << "the first pass comes 100 ms after the constructor";
-    toolkit().run_for(100ms);
+    // What was posted runs, the timers wait, however fast or slow this machine is: the
+    // first pass is a timer of 100 ms, not a posted call.
+    const auto delays = toolkit().pending_delays();
+    EXPECT_NE(delays.end(), std::find(delays.begin(), delays.end(), 100ms)) << "the pump's first pass after 100 ms";
+    toolkit().run_posted();
+    EXPECT_EQ("", log_box().text()) << "the first pass comes 100 ms after the constructor";
+    toolkit().run_for(150ms);
     EXPECT_EQ((std::vector<std::string>{
                   "설치된 복합기가 없어 기본 주소 http://127.0.0.1 에 있는 복합기로 작업합니다. 다른 복합기를 쓰려면 "
                   "이 PC에 그 복합기를 프린터로 설치한 뒤 Tavro를 다시 시작하세요.",

@@ -287,6 +287,11 @@ public:
     // Runs every call that is due now, also those that become due while running them
     // with no delay. Returns how many ran.
     int run_pending();
+    // Runs only what was posted (no delay), whatever the clock says: a test that must not
+    // depend on the machine's speed sees what comes before any timer.
+    int run_posted();
+    // The delays the calls still waiting were set with, in the order they were set.
+    std::vector<std::chrono::milliseconds> pending_delays();
     // Pumps the loop until done() holds (checked after each turn) or the limit passes.
     bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit);
     void run_for(std::chrono::milliseconds duration);
@@ -299,8 +304,9 @@ private:
         Clock::time_point due;
         std::uint64_t order;
         Callback call;
+        std::chrono::milliseconds delay;
     };
-    std::optional<Timer> take_due(Clock::time_point now);
+    std::optional<Timer> take_due(Clock::time_point now, bool posted_only = false);
     void wait_for_next(Clock::time_point until);
 
     std::mutex lock;
