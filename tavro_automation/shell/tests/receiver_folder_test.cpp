@@ -78,12 +78,11 @@ TEST_F(ReceiverFolderTest, ChosenFolderRestartsTheReceiverWithThePortFieldsCurre
         ASSERT_TRUE(upload(port, "second.pdf", scan));
         EXPECT_TRUE(fs::exists(chosen / "second.pdf"));
         EXPECT_FALSE(fs::exists(receive_folder / "second.pdf"));
-        if (new_port_typed) {
-            // Another program may be given the released port by now: what counts is that
-            // no upload reaches the old server's folder.
-            upload(port_text, "old.pdf", scan);
-            EXPECT_FALSE(fs::exists(receive_folder / "old.pdf")) << "the old port is closed";
-        }
+        // The one receiver now serves the new port. Nothing is sent to the old one: tests
+        // side by side may have been given that released port, and an upload would land
+        // in another test's receiver.
+        ASSERT_TRUE(a.ftp_server && a.ftp_server->holds_server());
+        EXPECT_EQ(std::stoi(port), a.ftp_server->port());
         EXPECT_TRUE(a.ftp_server);
         stop_program();
     }
