@@ -138,7 +138,9 @@ if [ "$mode" = wine ]; then
     # Korean Windows' dialog font has Hangul (elsewhere Windows links one in); this
     # prefix gets the same from the installed Korean font, so the boxes show their text.
     for face in Tahoma "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI" "MS Sans Serif"; do
-        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d NanumGothic /f >/dev/null 2>&1
+        # A loaded machine's fresh prefix may turn the first writes down: asked again until taken.
+        wait_for 30 "the registry to take the font for $face" \
+            wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ /d NanumGothic /f
     done
     wineserver -w
     receive_folder="$WINEPREFIX/drive_c/Scan"
@@ -321,7 +323,7 @@ fi
 # --- 144 DPI (Windows at 150 %): the same form, every control sized from the larger
 # font, both sub-forms inside the form and on the same columns.
 if [ "$mode" = wine ]; then
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+    wait_for 30 "the registry to take 144 DPI" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f
     wineserver -w
     start_tavro
     wait_for $start_limit "the window \"Tavro\" to show at 144 DPI" has_visible_window '^Tavro$'
@@ -335,7 +337,7 @@ if [ "$mode" = wine ]; then
     wine "$probe" layout Tavro >"$artifacts/layout-144.txt"
     python3 "$here/check_layout.py" "$artifacts/layout-144.txt" || fail "the form's layout at 144 DPI"
     stop_tavro
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1
+    wait_for 30 "the registry to take 96 DPI" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f
     wineserver -w
 fi
 
