@@ -32,11 +32,11 @@ constexpr int CHECKS_BEFORE_REMAKE = 6;
 constexpr int MOST_REMAKES = 3;
 
 // The bus's answer to NameHasOwner (taken); false without an answer.
-bool name_owned(GVariant* reply) {
+bool name_owned(GVariant* answer) {
+    g_autoptr(GVariant) reply = answer;
     if (!reply) return false;
     gboolean has_owner = FALSE;
     g_variant_get(reply, "(b)", &has_owner);
-    g_variant_unref(reply);
     return has_owner;
 }
 
@@ -103,18 +103,16 @@ class GtkTrayIcon : public TrayIcon, public std::enable_shared_from_this<GtkTray
 public:
     explicit GtkTrayIcon(TrayIconOptions options) : options(std::move(options)) {
         GError* error = nullptr;
-        gchar* folder = g_dir_make_tmp("tray-icon-XXXXXX", &error);
+        g_autofree gchar* folder = g_dir_make_tmp("tray-icon-XXXXXX", &error);
         if (!folder) {
             std::string why = error ? error->message : "unknown error";
             g_clear_error(&error);
             throw TrayUnavailable("tray icon \"" + this->options.identifier + "\": no folder for its image: " + why);
         }
         image_folder = folder;
-        g_free(folder);
-        GdkPixbuf* image = icon_image(this->options.image_file);
+        g_autoptr(GdkPixbuf) image = icon_image(this->options.image_file);
         std::string image_path = (image_folder / (ICON_NAME + std::string(".png"))).string();
         gboolean saved = gdk_pixbuf_save(image, image_path.c_str(), "png", &error, nullptr);
-        g_object_unref(image);
         if (!saved) {
             std::string why = error ? error->message : "unknown error";
             g_clear_error(&error);
@@ -206,9 +204,8 @@ private:
     // GUI thread. The menu's items anew from options.menu, each knowing its index there;
     // the indicator shows the menu's children as they change.
     void fill_menu() {
-        GList* old_items = gtk_container_get_children(GTK_CONTAINER(menu));
+        g_autoptr(GList) old_items = gtk_container_get_children(GTK_CONTAINER(menu));
         for (GList* item = old_items; item; item = item->next) gtk_widget_destroy(GTK_WIDGET(item->data));
-        g_list_free(old_items);
         for (std::size_t i = 0; i < options.menu.size(); ++i) {
             GtkWidget* item = gtk_menu_item_new_with_label(options.menu[i].text.c_str());
             g_object_set_data(G_OBJECT(item), "tray-item-index", GSIZE_TO_POINTER(i));
