@@ -20,6 +20,8 @@ bool keeps_streams(const std::wstring& file) {
 
 }  // namespace
 
+bool writes_network_marks() { return true; }
+
 void write_network_mark(const std::filesystem::path& file, const std::string& mark) {
     const std::wstring path = long_path(file).native();
     if (!keeps_streams(path)) return;

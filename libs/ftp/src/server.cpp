@@ -29,9 +29,10 @@ constexpr auto ROOM_RECHECK = std::chrono::milliseconds(500);
 
 // A connection waiting for a slot to be made free.
 struct Newcomer {
-    Newcomer(tcp::socket s, std::string a, bool k)
-        : socket(std::move(s)), address(std::move(a)), known(k), timer(socket.get_executor()) {}
+    Newcomer(tcp::socket s, asio::ip::address i, std::string a, bool k)
+        : socket(std::move(s)), ip(i), address(std::move(a)), known(k), timer(socket.get_executor()) {}
     tcp::socket socket;
+    asio::ip::address ip;
     std::string address;
     bool known;            // from a peer the owner knows
     bool claimed = false;  // a session was closed for it
@@ -71,8 +72,8 @@ struct Server::State : std::enable_shared_from_this<Server::State> {
 
     void accept_next();
     void take(tcp::socket socket);
-    void admit(tcp::socket socket, const std::string& address, bool known);
-    void wait_for_room(tcp::socket socket, const std::string& address, bool known);
+    void admit(tcp::socket socket, const asio::ip::address& ip, const std::string& address, bool known);
+    void wait_for_room(tcp::socket socket, const asio::ip::address& ip, const std::string& address, bool known);
     // Admits waiting newcomers while there is room, and ends sessions for the rest.
     void make_room();
     // Ends the session that gives way best for this newcomer; false when none may.
@@ -124,16 +125,16 @@ void Server::State::take(tcp::socket socket) {
         const bool may_wait = known ? waiting_known < limits.max_connections
                                     : held_here == 0 && waiting_here == 0 && newcomers.size() < limits.max_connections;
         if (may_wait) {
-            wait_for_room(std::move(socket), address, known);
+            wait_for_room(std::move(socket), ip, address, known);
             return;
         }
         refuse(std::move(socket), "421 Too many connections; try again later.\r\n");
         return;
     }
-    admit(std::move(socket), address, known);
+    admit(std::move(socket), ip, address, known);
 }
 
-void Server::State::admit(tcp::socket socket, const std::string& address, bool known) {
+void Server::State::admit(tcp::socket socket, const asio::ip::address& ip, const std::string& address, bool known) {
     // Replies are small and each waits for the client: Nagle's algorithm would hold a
     // reply until the client's delayed acknowledgement of the one before (about 40 ms).
     std::error_code ec;
@@ -156,13 +157,14 @@ void Server::State::admit(tcp::socket socket, const std::string& address, bool k
         auto self = weak.lock();
         if (self && !self->newcomers.empty()) self->make_room();
     };
-    auto session = std::make_shared<Session>(io, std::move(socket), handler, std::move(on_end), std::move(on_free), known, records);
+    auto session = std::make_shared<Session>(io, std::move(socket), handler, std::move(on_end), std::move(on_free), known, records, ip);
     sessions.emplace(id, session);
     session->start();
 }
 
-void Server::State::wait_for_room(tcp::socket socket, const std::string& address, bool known) {
-    auto newcomer = std::make_shared<Newcomer>(std::move(socket), address, known);
+void Server::State::wait_for_room(tcp::socket socket, const asio::ip::address& ip, const std::string& address,
+                                  bool known) {
+    auto newcomer = std::make_shared<Newcomer>(std::move(socket), ip, address, known);
     newcomers.push_back(newcomer);
     newcomer->timer.expires_after(handler->options().newcomer_wait);
     newcomer->timer.async_wait([weak = weak_from_this(), newcomer](std::error_code ec) {
@@ -192,7 +194,7 @@ void Server::State::make_room() {
         auto newcomer = std::move(*at);
         newcomers.erase(at);
         newcomer->timer.cancel();
-        admit(std::move(newcomer->socket), newcomer->address, newcomer->known);
+        admit(std::move(newcomer->socket), newcomer->ip, newcomer->address, newcomer->known);
     }
     // One session gives way for each newcomer that may have one closed: known ones first.
     const auto now = std::chrono::steady_clock::now();

@@ -21,10 +21,14 @@ bool runs_during_transfer(const std::string& line) {
 
 Session::Session(asio::io_context& io_context, tcp::socket socket, std::shared_ptr<const ControlHandler> h,
                  std::function<void()> end, std::function<void()> free, bool known,
-                 std::shared_ptr<ServerRecords> shared)
+                 std::shared_ptr<ServerRecords> shared, std::optional<asio::ip::address> peer_address)
     : io(io_context), control(std::move(socket)), handler(std::move(h)), on_end(std::move(end)), input(MAX_COMMAND_LINE),
       idle_timer(control.get_executor()), login_timer(control.get_executor()), close_timer(control.get_executor()),
       on_free(std::move(free)), known_peer(known), records(shared ? std::move(shared) : std::make_shared<ServerRecords>(handler->options())) {
+    if (peer_address) {
+        peer = *peer_address;
+        return;
+    }
     std::error_code ec;
     auto endpoint = control.remote_endpoint(ec);
     if (!ec) peer = plain_address(endpoint.address());

@@ -31,10 +31,11 @@ public:
     // on_end runs once, when the session is gone (for the server's connection counts);
     // on_free each time a transfer has ended (its slot may now be given to another).
     // `known`: the peer is one the owner knows (Options::is_known_peer). `records`: the
-    // server's, shared by its sessions (a fresh one when empty).
+    // server's, shared by its sessions (a fresh one when empty). `peer`: the client's
+    // address as the server saw it (asked of the socket when not given).
     Session(asio::io_context& io, asio::ip::tcp::socket socket, std::shared_ptr<const ControlHandler> handler,
             std::function<void()> on_end, std::function<void()> on_free = {}, bool known = false,
-            std::shared_ptr<ServerRecords> records = {});
+            std::shared_ptr<ServerRecords> records = {}, std::optional<asio::ip::address> peer = {});
     ~Session();
 
     void start();

@@ -39,10 +39,13 @@ void Session::store(const ResolvedPath& path, std::string opening) {
     // the data connection comes no longer matters.
     std::shared_ptr<Upload> upload;
     try {
-        auto mark = [writer = options.mark_from_network, text = network_mark(peer)](const fs::path& file) {
-            if (writer) writer(file, text);
-            else write_network_mark(file, text);
-        };
+        std::function<void(const fs::path&)> mark;
+        if (options.mark_from_network || writes_network_marks()) {
+            mark = [writer = options.mark_from_network, text = network_mark(peer)](const fs::path& file) {
+                if (writer) writer(file, text);
+                else write_network_mark(file, text);
+            };
+        }
         UploadHooks hooks{options.on_upload, std::move(mark), std::shared_ptr<NameNumbers>(records, &records->numbers),
                           known_peer || records->allowance.numbered_today(address) < options.numbered_names_per_address,
                           address};

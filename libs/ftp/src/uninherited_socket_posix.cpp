@@ -38,7 +38,10 @@ void async_accept_uninherited(asio::ip::tcp::acceptor& acceptor,
                                 accepted(ec, std::move(socket));
                                 return;
                             }
-                            int fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+                            sockaddr_storage peer{};
+                            socklen_t length = sizeof peer;
+                            int fd = ::accept4(acceptor.native_handle(), reinterpret_cast<sockaddr*>(&peer), &length,
+                                               SOCK_CLOEXEC);
                             if (fd < 0) {
                                 // Gone before we took it, or a signal: wait for the next one.
                                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ECONNABORTED || errno == EINTR) {
@@ -48,7 +51,7 @@ void async_accept_uninherited(asio::ip::tcp::acceptor& acceptor,
                                 accepted({errno, std::system_category()}, std::move(socket));
                                 return;
                             }
-                            socket.assign(acceptor.local_endpoint(ec).protocol(), fd, ec);
+                            socket.assign(peer.ss_family == AF_INET6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4(), fd, ec);
                             if (ec) ::close(fd);
                             accepted(ec, std::move(socket));
                         });
