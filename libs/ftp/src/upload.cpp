@@ -29,8 +29,12 @@ constexpr int STAMP_TRIES = 20;
 // that its server never finished (a killed process) be kept under its own name later.
 std::string temporary_name(const std::string& final_name, bool carry_it) {
     static constexpr char HEX[] = "0123456789abcdef";
-    std::random_device seed;
-    std::mt19937_64 random((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+    // Seeded once per thread: opening the system's random source for every upload cost
+    // more than the rest of naming it.
+    thread_local std::mt19937_64 random = [] {
+        std::random_device seed;
+        return std::mt19937_64((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
+    }();
     std::uint64_t bits = random();
     std::string name(HIDDEN_UPLOAD_PREFIX);
     for (int i = 0; i < 16; ++i, bits >>= 4) name += HEX[bits & 15];
