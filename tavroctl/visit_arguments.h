@@ -40,8 +40,9 @@ struct VisitArguments {
 };
 
 // The run record of one visit, passwords from the environment. Throws
-// CLI::ValidationError for a missing value or a password given as an argument.
-RunValues run_values_from(const VisitArguments& arguments);
+// CLI::ValidationError for a missing value, a password given as an argument, or (unless
+// check_values is false) a value the device cannot hold, named by its option.
+RunValues run_values_from(const VisitArguments& arguments, bool check_values = true);
 
 using LinePrinter = std::function<void(const std::string& line)>;
 // One device visit, each of its lines handed to print; true when it succeeded.

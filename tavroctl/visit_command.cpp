@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "automation/automate.h"
+#include "automation/run_value_check.h"
 #include "browser/browser.h"
 #include "commands.h"
 #include "environment/local_address.h"
@@ -41,7 +42,10 @@ std::string operation_word(const std::string& given) {
 
 }  // namespace
 
-RunValues run_values_from(const VisitArguments& arguments) {
+const CheckedFieldNames OPTION_NAMES = {"주소록 이름(--entry-name)", "FTP 서버(--ftp-server)", "FTP 사용자(--ftp-user)",
+                                        "로그인 ID(--login-id)", "FTP 포트(--ftp-port)"};
+
+RunValues run_values_from(const VisitArguments& arguments, bool check_values) {
     if (!arguments.login_password_argument.empty() || !arguments.ftp_password_argument.empty())
         throw CLI::ValidationError("--login-password/--ftp-password",
                                    std::string("비밀번호는 명령줄로 받지 않습니다 (다른 사용자가 볼 수 있음). 환경 변수 ") +
@@ -59,6 +63,8 @@ RunValues run_values_from(const VisitArguments& arguments) {
     values.login_password = platform::environment_variable(LOGIN_PASSWORD_VARIABLE).value_or("");
     values.ftp_user = arguments.ftp_user;
     values.ftp_password = platform::environment_variable(FTP_PASSWORD_VARIABLE).value_or("");
+    if (check_values)
+        if (auto problem = run_value_problem(values, OPTION_NAMES)) throw CLI::ValidationError(*problem);
     return values;
 }
 
@@ -112,6 +118,8 @@ int run_visit(const VisitArguments& arguments) {
         // The options' own mistakes are refused before any row runs.
         VisitArguments probe = arguments;
         probe.url = probe.entry_name = "-";
+        // Rows may give the server the options leave out; each row's values are checked apart.
+        if (!probe.ftp_server) probe.ftp_server = "127.0.0.1";
         run_values_from(probe);
         end_browsers_on_interrupt();
         return run_device_list(arguments);

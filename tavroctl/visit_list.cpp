@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "automation/automate.h"
+#include "automation/run_value_check.h"
 #include "browser/browser.h"
 #include "device_list.h"
+#include "device_url.h"
 #include "list_results.h"
 #include "platform/paths.h"
 #include "visit_arguments.h"
@@ -58,6 +60,27 @@ VisitArguments row_arguments(const VisitArguments& options, const DeviceRow& row
                                  std::pair{"login_id", &arguments.login_id}})
         if (!row.value(column).empty()) *field = row.value(column);
     return arguments;
+}
+
+// A row's values by its columns, where the list holds them.
+const CheckedFieldNames COLUMN_NAMES = {"주소록 이름(entry_name 열)", "FTP 서버(ftp_server 열 또는 --ftp-server)",
+                                        "FTP 사용자(ftp_user 열 또는 --ftp-user)", "로그인 ID(login_id 열 또는 --login-id)",
+                                        "FTP 포트(ftp_port 열 또는 --ftp-port)"};
+
+// Rows whose values the device cannot hold are skipped like unreadable ones, before any
+// row is visited: the list is fixed and run again, with nothing half done.
+void skip_rows_the_device_cannot_hold(const VisitArguments& options, DeviceList& list) {
+    std::vector<DeviceRow> kept;
+    for (auto& row : list.rows) {
+        if (auto problem = run_value_problem(run_values_from(row_arguments(options, row), false), COLUMN_NAMES)) {
+            list.unreadable.push_back({row.line, *problem, url_without_userinfo(row.value("url")), row.value("entry_name")});
+            continue;
+        }
+        kept.push_back(std::move(row));
+    }
+    list.rows = std::move(kept);
+    std::sort(list.unreadable.begin(), list.unreadable.end(),
+              [](const UnreadableRow& a, const UnreadableRow& b) { return a.line < b.line; });
 }
 
 // The Korean sentence of a failure's text, without the technical detail that follows it
@@ -147,6 +170,7 @@ int run_device_list(const VisitArguments& options, const CommandOutput& output) 
         return LIST_UNUSABLE;
     }
 
+    skip_rows_the_device_cannot_hold(options, list);
     if (list.rows.empty() && list.unreadable.empty()) {
         std::fprintf(output.error, "tavroctl: 목록 파일 %s에 복합기 행이 없습니다. 머리글 아래에 한 행에 복합기 하나씩 적으세요.\n",
                      options.devices.c_str());

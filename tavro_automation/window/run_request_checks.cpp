@@ -1,11 +1,15 @@
 #include "window/run_request_checks.h"
 
+#include "automation/run_value_check.h"
 #include "receiver/port_number.h"
 
 namespace {
 
 constexpr char MISSING_INPUT_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
 constexpr char BAD_PORT_TEXT[] = "FTP 포트에는 1부터 65535 사이의 숫자를 입력하세요.";
+// The values by the window's own labels.
+const CheckedFieldNames WINDOW_FIELD_NAMES = {"'주소록 이름'", "'FTP 서버'", "'FTP 사용자 직접 입력'의 사용자",
+                                              "'로그인 정보 직접 입력'의 ID", "'FTP 포트'"};
 
 }  // namespace
 
@@ -14,7 +18,7 @@ bool writes_entry(const std::string& operation) { return operation == "추가" |
 std::optional<std::string> run_request_warning(const RunValues& values) {
     if (values.url.empty() || values.login_id.empty() || values.entry_name.empty()) return MISSING_INPUT_TEXT;
     if (!port_number(values.ftp_port)) return BAD_PORT_TEXT;
-    return std::nullopt;
+    return run_value_problem(values, WINDOW_FIELD_NAMES);
 }
 
 std::string confirm_question(const std::string& entry_name, const std::string& operation) {

@@ -239,9 +239,9 @@ TEST_F(DeviceListVisit, EightDevicesFourAtATimeEachGetItsEntryWithWholePrefixedL
                   csv_fields(rows[i + 1]));
 }
 
-// A row's value may hold a line break (a quoted cell); a visit's line that shows it is
-// printed as lines that each carry the row's prefix, one right after the other.
-TEST_F(DeviceListVisit, ALineBreakInARowsValueKeepsEveryPrintedLinePrefixed) {
+// A row's value may hold a line break (a quoted cell): the row is skipped by its line,
+// naming the column, before any browser starts, and no printed line is broken by it.
+TEST_F(DeviceListVisit, ALineBreakInARowsValueSkipsTheRowNamingItsLineAndColumn) {
     ::setenv("TAVRO_LOGIN_PASSWORD", ADMIN_PASSWORD, 1);
     const nlohmann::json seed = {{"device", {{"admin_password", ADMIN_PASSWORD}}},
                                  {"entries", {{{"name", "두\n줄"}, {"server", "127.0.0.9"}, {"images", 1}}}}};
@@ -254,12 +254,13 @@ TEST_F(DeviceListVisit, ALineBreakInARowsValueKeepsEveryPrintedLinePrefixed) {
     const ListRun result = run(a);
     ::unsetenv("TAVRO_LOGIN_PASSWORD");
 
-    EXPECT_EQ(0, result.exit_status) << result.out << result.error;
-    const std::string prefix = "[2행/2행] " + device.url() + " ";
-    EXPECT_NE(std::string::npos, result.out.find(prefix + "주소록 선택: 두\n" + prefix + "줄\n")) << result.out;
-    const auto lines = lines_of(result.out);
-    ASSERT_GE(lines.size(), 2u) << result.out;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) EXPECT_EQ(0u, lines[i].rfind(prefix, 0)) << lines[i];
+    EXPECT_EQ(1, result.exit_status) << result.out << result.error;
+    EXPECT_EQ((std::vector<std::string>{"2행을 건너뜁니다: 주소록 이름(entry_name 열) 값에 줄바꿈이나 제어 문자 같은 "
+                                        "보이지 않는 글자가 있습니다. 복합기가 그대로 저장하지 않도록 보내지 "
+                                        "않았습니다. 보이는 글자만 입력하세요.",
+                                        "결과: 성공 0, 실패 1 (2행)"}),
+              lines_of(result.out));
+    EXPECT_FALSE(device.entry("두\n줄").is_null()) << "the device was visited";
 }
 
 // Ctrl+C while two of six rows run (the program, as a user stops it): both browsers end,

@@ -12,6 +12,7 @@
 #include "app_fixture.h"
 #include "ftp_test_client.h"
 #include "receiver/embedded_ftp.h"
+#include "refused_values.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST_F(RunRequestTest, RecordIsTheFormAtThePressAndDefaultsStandInForUncheckedSu
         if (!c.custom_login) static_cast<HeadlessCheckBox*>(a.login_custom)->click();
         if (!c.custom_ftp_user) static_cast<HeadlessCheckBox*>(a.ftp_custom)->click();
         field("주소록 이름").type("  스캔 홍길동 ");
-        field("FTP 서버").type(" 10.0.0.5");
+        field("FTP 서버").type("10.0.0.5");
         // The receiver's own port, so the press does not move it (never onto port 21).
         field("FTP 포트").type(" " + port_text + " ");
         field("저장 폴더").type("D:\\스캔");
@@ -113,7 +114,7 @@ TEST_F(RunRequestTest, RecordIsTheFormAtThePressAndDefaultsStandInForUncheckedSu
         const RunValues r = visit->taken().back();
         EXPECT_EQ("http://127.0.0.1:9", r.url);
         EXPECT_EQ("  스캔 홍길동 ", r.entry_name) << "values pass exactly as typed";
-        EXPECT_EQ(" 10.0.0.5", r.ftp_server);
+        EXPECT_EQ("10.0.0.5", r.ftp_server);
         EXPECT_EQ(" " + port_text + " ", r.ftp_port);
         EXPECT_EQ("수정", r.operation);
         EXPECT_EQ("D:\\스캔", r.ftp_folder);
@@ -175,12 +176,6 @@ TEST_F(RunRequestTest, MissingRequiredValuesWarnAndBlankOrEmptyOptionalOnesDoNot
          true},
         {"name of blanks only passes", {DEVICE},
          [](App& a) { a.vars.set("entry_name", "   "); }, false},
-        {"empty FTP server is not checked", {DEVICE},
-         [](App& a) {
-             a.vars.set("entry_name", "스캔");
-             a.vars.set("ftp_server", "");
-         },
-         false},
         {"unchecked login ignores an emptied hidden ID", {DEVICE},
          [](App& a) {
              a.vars.set("entry_name", "스캔");
@@ -246,6 +241,59 @@ TEST_F(RunRequestTest, PortThatIsNotAWholeNumberFrom1To65535WarnsNamingTheFieldA
         stop_program();
         visit = std::make_shared<RecordingVisit>();
     }
+}
+
+// A value the device cannot hold would be stored cut or changed (or not at all) while
+// the visit reports success: the warning names the window's field, nothing is visited.
+TEST_F(RunRequestTest, ValueTheDeviceCannotHoldWarnsNamingItsFieldAndVisitsNothing) {
+    const std::map<std::string, std::string> label_of = {{"entry_name", "주소록 이름"}, {"ftp_server", "FTP 서버"},
+                                                         {"ftp_user", "'FTP 사용자 직접 입력'의 사용자"},
+                                                         {"login_id", "'로그인 정보 직접 입력'의 ID"},
+                                                         {"ftp_port", "FTP 포트"}};
+    for (const auto& c : value_cases()) {
+        SCOPED_TRACE(c.what);
+        App& a = start({DEVICE});
+        field("주소록 이름").type("스캔");
+        field("FTP 서버").type("10.0.0.5");
+        // The receiver's own port, so an accepted press does not move it.
+        field("FTP 포트").type(port_text);
+        const std::string name = c.field;
+        if (name == "entry_name") field("주소록 이름").type(c.value);
+        if (name == "ftp_server") field("FTP 서버").type(c.value);
+        if (name == "ftp_port") field("FTP 포트").type(c.value);
+        if (name == "login_id") {
+            static_cast<HeadlessCheckBox*>(a.login_custom)->click();
+            static_cast<HeadlessField*>(a.login_id)->type(c.value);
+        }
+        if (name == "ftp_user") {
+            static_cast<HeadlessCheckBox*>(a.ftp_custom)->click();
+            static_cast<HeadlessField*>(a.ftp_user)->type(c.value);
+        }
+        window().yes_no_answers = {true};
+        ASSERT_TRUE(button("추가").click());
+        ASSERT_EQ(1u, dialogs().size());
+        if (c.refused) {
+            EXPECT_EQ(ShownDialog::Kind::Warning, dialogs()[0].kind);
+            EXPECT_EQ(MISSING_TITLE, dialogs()[0].title);
+            EXPECT_NE(std::string::npos, dialogs()[0].text.find(label_of.at(name))) << dialogs()[0].text;
+            EXPECT_LT(dialogs()[0].text.size(), 1000u) << "the value is never shown whole";
+            EXPECT_TRUE(operation_buttons_enabled()) << "no worker started";
+        } else {
+            EXPECT_EQ(ShownDialog::Kind::Question, dialogs()[0].kind);
+            wait_for_run_end();
+        }
+        EXPECT_EQ(c.refused ? 0u : 1u, visit->taken().size());
+        stop_program();
+        visit = std::make_shared<RecordingVisit>();
+    }
+    // 삭제 writes no server: an empty one does not stop it.
+    start({DEVICE});
+    field("주소록 이름").type("스캔");
+    field("FTP 서버").type("");
+    window().yes_no_answers = {false};
+    ASSERT_TRUE(button("삭제").click());
+    ASSERT_EQ(1u, dialogs().size());
+    EXPECT_EQ(ShownDialog::Kind::Question, dialogs()[0].kind);
 }
 
 TEST_F(RunRequestTest, SettingsThatCannotBeWrittenStopThePressWithOneLogLine) {
