@@ -26,8 +26,7 @@ namespace {
 
 constexpr char LOGIN_PASSWORD_VARIABLE[] = "TAVRO_LOGIN_PASSWORD";
 constexpr char FTP_PASSWORD_VARIABLE[] = "TAVRO_FTP_PASSWORD";
-// The window's text for a missing value, used for the same check here.
-constexpr char MISSING_VALUE_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
+constexpr char MISSING_VALUE_TEXT[] = "값이 비어 있습니다. 값을 주세요.";
 
 
 // The operation word of the window for each accepted spelling.
@@ -49,7 +48,7 @@ RunValues run_values_from(const VisitArguments& arguments, bool check_values) {
     if (!arguments.login_password_argument.empty() || !arguments.ftp_password_argument.empty())
         throw CLI::ValidationError("--login-password/--ftp-password",
                                    std::string("비밀번호는 명령줄로 받지 않습니다 (다른 사용자가 볼 수 있음). 환경 변수 ") +
-                                       LOGIN_PASSWORD_VARIABLE + ", " + FTP_PASSWORD_VARIABLE + "를 쓰십시오.");
+                                       LOGIN_PASSWORD_VARIABLE + ", " + FTP_PASSWORD_VARIABLE + "를 쓰세요.");
     for (const auto& [name, value] : {std::pair{"--url", &arguments.url}, std::pair{"--login-id", &arguments.login_id},
                                       std::pair{"--entry-name", &arguments.entry_name}})
         if (value->empty()) throw CLI::ValidationError(name, MISSING_VALUE_TEXT);
@@ -111,7 +110,7 @@ namespace {
 
 int run_visit(const VisitArguments& arguments) {
     if (!arguments.devices.empty() && (!arguments.url.empty() || !arguments.entry_name.empty()))
-        throw CLI::ValidationError("--devices", "--url, --entry-name은 목록 파일의 열로 주십시오 (--devices와 함께 쓸 수 없음).");
+        throw CLI::ValidationError("--devices", "--url, --entry-name은 목록 파일의 열로 주세요 (--devices와 함께 쓸 수 없음).");
     if (arguments.devices.empty() && (arguments.parallel != 1 || !arguments.results.empty()))
         throw CLI::ValidationError("--parallel/--results", "--parallel, --results는 --devices와 함께만 씁니다.");
     if (!arguments.devices.empty()) {

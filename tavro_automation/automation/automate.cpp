@@ -240,7 +240,7 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
         VisitFailure told = classify_failure(failure, steps, page, values);
         // An interrupt ends the browser under the visit: that is what happened, not a closed window.
         if (options.interrupted && options.interrupted()) told.kind = VisitFailureKind::interrupted;
-        forward(VISIT_FAILURE_PREFIX + visit_failure_text(told, options.frontend));
+        forward(VISIT_FAILURE_PREFIX + visit_failure_text(told, options.frontend, options.login_from_settings_file));
         return true;
     };
 

@@ -20,6 +20,9 @@ struct VisitOptions {
     bool headless = false;
     // Whose user reads the error line: its advice names that program's settings.
     Frontend frontend = Frontend::window;
+    // The login was not typed but came from the settings file (default_login_password):
+    // a refused login points there, not to the window's sub-form.
+    bool login_from_settings_file = false;
     // A visit that fails once the browser runs leaves a report in a new folder inside
     // this one (failure_report.h) and names it in one more line; empty: no report.
     std::filesystem::path report_folder;

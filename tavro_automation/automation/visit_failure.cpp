@@ -7,20 +7,27 @@
 
 namespace {
 
+// The browser a visit drives, as the user knows it on each system.
+#ifdef _WIN32
+#define TAVRO_BROWSER_OBJECT "Microsoft Edge를"
+#else
+#define TAVRO_BROWSER_OBJECT "Chromium을"
+#endif
+
 const std::map<VisitFailureKind, FailureForm> TEXTS = {
     {VisitFailureKind::device_unreachable,
      {"복합기({address})에 연결할 수 없습니다. 복합기의 전원과 네트워크 케이블, 그리고 {setting} 확인하세요.",
       "선택한 복합기의 주소를", "--url의 주소를"}},
     {VisitFailureKind::login_refused,
-     {"복합기에 로그인하지 못했습니다.{quote} 관리자 ID나 비밀번호가 틀렸거나 다른 관리자가 로그인해 있습니다. "
-      "{setting} 확인하거나, 다른 관리자가 로그아웃한 뒤 다시 시도하세요.",
+     {"복합기에 로그인하지 못했습니다.{quote} 관리자 ID나 비밀번호가 틀렸거나 다른 관리자가 로그인해 있을 수 "
+      "있습니다. {setting} 확인하거나, 다른 관리자가 로그아웃한 뒤 다시 시도하세요.",
       "'로그인 정보 직접 입력'의 ID와 비밀번호를", "--login-id와 환경 변수 TAVRO_LOGIN_PASSWORD의 값을"}},
     {VisitFailureKind::entry_missing,
-     {"복합기 주소록에 '{entry}' 항목이 없습니다. {setting} 복합기에 등록된 이름과 똑같이 입력하세요 "
-      "(새 항목은 추가로 만듭니다).",
-      "주소록 이름을", "--entry-name의 값을"}},
+     {"복합기 주소록에 '{entry}' 항목이 없습니다. {setting}",
+      "주소록 이름을 복합기에 등록된 이름과 똑같이 입력하세요 (새 항목은 '추가'로 만드세요)",
+      "--entry-name의 값을 복합기에 등록된 이름과 똑같이 입력하세요 (새 항목은 --operation 추가로 만드세요)"}},
     {VisitFailureKind::page_differs,
-     {"복합기 화면에서 '{step}' 단계의 항목을 찾지 못했거나 제때 준비되지 않았습니다. 이 복합기의 관리 화면이 "
+     {"복합기 화면의 '{step}' 단계에서 필요한 버튼이나 입력란을 찾지 못했거나 제시간에 나타나지 않았습니다. 이 복합기의 관리 화면이 "
       "지원하는 화면과 다를 수 있습니다. 다시 시도하고, 같은 오류가 나면 진단 자료를 지원 담당자에게 보내 주세요.",
       "", ""}},
     {VisitFailureKind::save_refused,
@@ -45,8 +52,8 @@ const std::map<VisitFailureKind, FailureForm> TEXTS = {
     {VisitFailureKind::window_closed,
      {"브라우저 창이 닫혀서 작업을 마치지 못했습니다. 작업이 끝날 때까지 창을 닫지 말고 다시 시도하세요.", "", ""}},
     {VisitFailureKind::browser_missing,
-     {"브라우저 Microsoft Edge를 찾을 수 없습니다. Edge를 설치하거나 {setting}에 브라우저 실행 파일을 지정하세요.",
-      "환경 변수 TAVRO_BROWSER", "--browser 옵션이나 환경 변수 TAVRO_BROWSER"}},
+     {"브라우저 " TAVRO_BROWSER_OBJECT " 찾을 수 없습니다. {setting}", TAVRO_BROWSER_OBJECT " 설치한 뒤 다시 시도하세요.",
+      TAVRO_BROWSER_OBJECT " 설치하거나 --browser 옵션이나 환경 변수 TAVRO_BROWSER에 브라우저 실행 파일을 지정하세요."}},
     {VisitFailureKind::browser_forbidden,
      {"회사 정책({policy})이 Tavro가 Edge를 원격으로 조작하지 못하게 막고 있어 Edge를 시작하지 않았습니다. 이 PC의 "
       "관리자에게 Tavro가 쓸 수 있도록 이 정책을 허용해 달라고 요청하세요.",
@@ -104,10 +111,20 @@ std::string quote(const std::string& device_words) {
     return device_words.empty() ? "" : " 복합기의 메시지: \"" + device_words + "\"";
 }
 
+// The window's login advice when "로그인 정보 직접 입력" was off and the settings file
+// gave the password: the sub-form did not take part.
+const FailureForm LOGIN_FROM_SETTINGS_FILE = {
+    TEXTS.at(VisitFailureKind::login_refused).text,
+    "Tavro 설정 파일의 default_login_id와 default_login_password에 넣어 둔 값을 이 PC의 관리자에게",
+    TEXTS.at(VisitFailureKind::login_refused).command_line_setting};
+
 }  // namespace
 
-std::string visit_failure_text(const VisitFailure& failure, Frontend frontend) {
-    return failure_sentence(TEXTS.at(failure.kind), frontend,
+std::string visit_failure_text(const VisitFailure& failure, Frontend frontend, bool login_from_settings_file) {
+    const FailureForm& form = failure.kind == VisitFailureKind::login_refused && login_from_settings_file
+                                  ? LOGIN_FROM_SETTINGS_FILE
+                                  : TEXTS.at(failure.kind);
+    return failure_sentence(form, frontend,
                             {{"address", failure.address},
                              {"host", failure.other_host},
                              {"policy", failure.policy},

@@ -55,4 +55,6 @@ private:
 };
 
 // One Korean sentence saying what failed and what to do, then the detail in parentheses.
-std::string visit_failure_text(const VisitFailure& failure, Frontend frontend);
+// login_from_settings_file: the window's login came from the settings file, not from
+// its sub-form, and a refused login says so.
+std::string visit_failure_text(const VisitFailure& failure, Frontend frontend, bool login_from_settings_file = false);

@@ -29,8 +29,7 @@ const std::map<ReceiverFailureKind, FailureForm> TEXTS = {
      {"스캔 수신이 멈췄습니다. {setting} 다시 시작하세요.", "'저장 폴더'의 '찾기'로 폴더를 다시 고르거나 Tavro를",
       "tavroctl receive를"}},
     {ReceiverFailureKind::other,
-     {"FTP 서버를 시작하지 못했습니다. 프로그램을 다시 시작하고, 같은 오류가 나면 지원 담당자에게 문의하세요.", "",
-      ""}},
+     {"{setting} 다시 시작하고, 같은 오류가 나면 지원 담당자에게 문의하세요.", "Tavro를", "tavroctl receive를"}},
 };
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "common/particles.h"
+#include "common/shown_value.h"
 #include "environment/address_changes.h"
 #include "environment/local_address.h"
 #include "environment/settings_keys.h"
@@ -114,8 +116,9 @@ void App::note_address_change() {
     }
     if (towards_device == stored || !first_note_of(stored + " → " + towards_device)) return;
     address_repair = AddressRepair{device, entry, towards_device};
-    write_log(ADDRESS_CHANGED + stored + " → " + towards_device + ". 복합기 주소록 항목 '" + entry +
-              "'을(를) 고치려면 트레이 아이콘 메뉴의 \"" + REPAIR_MENU_ITEM + "\"를 누르거나 '수정'으로 고치세요.");
+    write_log(ADDRESS_CHANGED + stored + " → " + towards_device + ". 복합기 주소록 항목 " +
+              with_particle("'" + shown_value(entry) + "'", Particle::object) + " 고치려면 트레이 아이콘 메뉴의 \"" +
+              REPAIR_MENU_ITEM + "\"를 누르거나 '수정'으로 고치세요.");
     // At start the tray comes later, and start_tray offers it then.
     if (tray_icon) offer_address_repair();
 }
@@ -123,8 +126,9 @@ void App::note_address_change() {
 void App::offer_address_repair() {
     tray_icon->add_menu_item(REPAIR_MENU_POSITION, {REPAIR_MENU_ITEM, [this] { repair_address(); }});
     tray_icon->notify(REPAIR_NOTICE_TITLE,
-                      "여기를 눌러 복합기 주소록 항목 '" + address_repair->entry_name + "'을(를) 새 주소 " +
-                          address_repair->new_address + "(으)로 고치세요.",
+                      "여기를 눌러 복합기 주소록 항목 " +
+                          with_particle("'" + shown_value(address_repair->entry_name) + "'", Particle::object) +
+                          " 새 주소 " + with_particle(address_repair->new_address, Particle::direction) + " 고치세요.",
                       [this] { repair_address(); });
 }
 

@@ -84,6 +84,7 @@ void App::start(bool confirmed) {
     if (reach.visit_options.certificates_file.empty())
         reach.visit_options.certificates_file = remembered_certificates_file();
     reach.visit_options.reports_kept = REPORTS_KEPT;
+    reach.visit_options.login_from_settings_file = !typed_login && settings.count(DEFAULT_LOGIN_PASSWORD_KEY) > 0;
     // A question dropped unasked (the program quitting, the App gone) breaks the promise: no.
     reach.ask = [post = gui_poster(), this](const std::string& title, const std::string& text) {
         auto answer = std::make_shared<std::promise<bool>>();

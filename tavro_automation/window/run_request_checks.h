@@ -13,7 +13,8 @@ inline constexpr char CONFIRM_TITLE[] = "실행 확인";
 // Whether the operation writes the device's entry (추가, 수정), which names the form's port.
 bool writes_entry(const std::string& operation);
 
-// The warning that ends a press: a value it cannot run without, a port the receiver
+// The warning that ends a press: a value it cannot run without (named by the window's
+// labels: "'주소록 이름'을 입력하세요."), a port the receiver
 // cannot listen on (the device's entry would never deliver, while the visit reports
 // success), or a value the device cannot hold (run_value_check.h), naming its field.
 // Empty when the values can run.

@@ -99,10 +99,10 @@ std::filesystem::path find_browser(const std::string& channel, const std::filesy
         return must_exist(platform::utf8_to_path(*variable), "TAVRO_BROWSER");
     BrowserSearch search = search_installed_browser(channel);
     if (search.found) return *search.found;
-    std::string tried;
-    for (const auto& t : search.tried) tried += (tried.empty() ? "" : ", ") + t;
-    throw BrowserNotFound("browser not found for channel \"" + channel + "\"; tried " + (tried.empty() ? "nothing" : tried) +
-                "; set TAVRO_BROWSER to the browser's executable");
+    // One place and the count of the others: the text is read in a line of a log box.
+    std::string tried = search.tried.empty() ? "nowhere" : search.tried.front();
+    if (search.tried.size() > 1) tried += " and " + std::to_string(search.tried.size() - 1) + " other places";
+    throw BrowserNotFound("browser not found for channel \"" + channel + "\"; looked at " + tried);
 }
 
 }  // namespace browser::detail

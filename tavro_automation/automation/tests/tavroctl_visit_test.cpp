@@ -345,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Another model words its menu otherwise: the address book's link never appears.
         FailureCase{"ElementNeverAppears", device_seed({}, {{"address_book_link", "수신처 목록"}}), "추가",
                     ADMIN_PASSWORD, true, true, {"'주소록 열기'", "다를 수 있습니다"}},
-        FailureCase{"NoBrowser", device_seed(), "추가", ADMIN_PASSWORD, true, false, {"Edge", "--browser"}}),
+        FailureCase{"NoBrowser", device_seed(), "추가", ADMIN_PASSWORD, true, false, {"Chromium을 설치하거나", "--browser"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The device's answer decides ------------------------------------------------------

@@ -21,7 +21,7 @@ const std::vector<std::string> REPAIR_MENU = {REPAIR_ITEM, "Tavro 열기", "종�
 
 std::string changed_line(const std::string& from, const std::string& to) {
     return "이 PC의 주소가 바뀌었습니다: " + from + " → " + to + ". 복합기 주소록 항목 '" + ENTRY +
-           "'을(를) 고치려면 트레이 아이콘 메뉴의 \"복합기 주소록 고치기\"를 누르거나 '수정'으로 고치세요.";
+           "'을 고치려면 트레이 아이콘 메뉴의 \"복합기 주소록 고치기\"를 누르거나 '수정'으로 고치세요.";
 }
 
 // Stands in for the system's word of address changes: the test says when one came.

@@ -18,7 +18,6 @@ namespace {
 
 const PrinterInfo DEVICE{"RICOH IM C3000", "127.0.0.1:9"};
 constexpr char MISSING_TITLE[] = "입력 확인";
-constexpr char MISSING_TEXT[] = "접속 주소, 로그인 ID, 주소록 이름을 입력하세요.";
 constexpr char PORT_TEXT[] = "FTP 포트에는 1부터 65535 사이의 숫자를 입력하세요.";
 
 // The visit stand-in: keeps each record, logs one line, and can be held open.
@@ -164,16 +163,24 @@ TEST_F(RunRequestTest, MissingRequiredValuesWarnAndBlankOrEmptyOptionalOnesDoNot
         std::vector<PrinterInfo> printers;
         std::function<void(App&)> edit;
         bool warned;
+        const char* warning = "";  // names only what is missing, as the window labels it
     };
     const Case cases[] = {
-        {"empty address-book name", {DEVICE}, [](App&) {}, true},
+        {"empty address-book name", {DEVICE}, [](App&) {}, true, "'주소록 이름'을 입력하세요."},
         {"typed login with its ID emptied", {DEVICE},
          [](App& a) {
              a.vars.set("entry_name", "스캔");
              static_cast<HeadlessCheckBox*>(a.login_custom)->click();
              static_cast<HeadlessField*>(a.login_id)->type("");
          },
-         true},
+         true, "'로그인 정보 직접 입력'의 ID를 입력하세요."},
+        {"both", {DEVICE},
+         [](App& a) {
+             a.vars.set("entry_name", "");
+             static_cast<HeadlessCheckBox*>(a.login_custom)->click();
+             static_cast<HeadlessField*>(a.login_id)->type("");
+         },
+         true, "'로그인 정보 직접 입력'의 ID, '주소록 이름'을 입력하세요."},
         {"name of blanks only passes", {DEVICE},
          [](App& a) { a.vars.set("entry_name", "   "); }, false},
         {"unchecked login ignores an emptied hidden ID", {DEVICE},
@@ -193,7 +200,8 @@ TEST_F(RunRequestTest, MissingRequiredValuesWarnAndBlankOrEmptyOptionalOnesDoNot
         ASSERT_TRUE(button("추가").click());
         ASSERT_EQ(1u, dialogs().size());
         if (c.warned) {
-            EXPECT_TRUE(same_dialog(dialogs()[0], ShownDialog::Kind::Warning, MISSING_TITLE, MISSING_TEXT));
+            EXPECT_TRUE(same_dialog(dialogs()[0], ShownDialog::Kind::Warning, MISSING_TITLE, c.warning))
+                << dialogs()[0].text;
         } else {
             EXPECT_EQ(ShownDialog::Kind::Question, dialogs()[0].kind);
             // Built step by step: GCC 12 warns wrongly (-Wrestrict) on "literal" + string here.
