@@ -1,6 +1,7 @@
 // The GTK3 backend's controls: GtkLabel, GtkEntry, GtkComboBoxText, GtkCheckButton,
 // GtkButton, and a GtkTextView in a scrolled window.
 #include "gtk_backend.h"
+#include "whole_words_gtk.h"
 
 #include <string>
 #include <utility>
@@ -140,13 +141,14 @@ public:
         GtkTextIter start, end;
         gtk_text_buffer_get_bounds(buffer, &start, &end);
         g_autofree gchar* content = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
-        return content;
+        return without_word_joiners(content);
     }
     void append(std::string_view text) override {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
         GtkTextIter end;
         gtk_text_buffer_get_end_iter(buffer, &end);
-        gtk_text_buffer_insert(buffer, &end, text.data(), static_cast<gint>(text.size()));
+        const std::string shown = with_korean_words_whole(text);
+        gtk_text_buffer_insert(buffer, &end, shown.data(), static_cast<gint>(shown.size()));
     }
     void scroll_to_end() override {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
