@@ -16,6 +16,7 @@
 
 #include "automation/automate.h"
 #include "automation/run_value_check.h"
+#include "common/failure_sentence.h"
 #include "browser/browser.h"
 #include "device_list.h"
 #include "device_url.h"
@@ -83,17 +84,8 @@ void skip_rows_the_device_cannot_hold(const VisitArguments& options, DeviceList&
               [](const UnreadableRow& a, const UnreadableRow& b) { return a.line < b.line; });
 }
 
-// The Korean sentence of a failure's text, without the technical detail that follows it
-// in parentheses (the detail may hold parentheses of its own).
-std::string failure_sentence_of(const std::string& text) {
-    if (text.empty() || text.back() != ')') return text;
-    int depth = 0;
-    for (std::size_t i = text.size(); i-- > 0;) {
-        if (text[i] == ')') ++depth;
-        if (text[i] == '(' && --depth == 0) return i > 0 && text[i - 1] == ' ' ? text.substr(0, i - 1) : text;
-    }
-    return text;
-}
+// The Korean sentence of a failure's text, without the technical detail that follows it.
+std::string failure_sentence_of(const std::string& text) { return text.substr(0, failure_detail_start(text)); }
 
 std::string prefixed(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0 ? text.substr(std::char_traits<char>::length(prefix)) : std::string();

@@ -9,6 +9,7 @@
 #include "shell/icon_file.h"
 #include "shell/loopback_socket.h"
 #include "tray/tray_icon.h"
+#include "window/log_box_line.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ std::function<void(gui::Callback)> App::gui_poster() const {
 void App::read_logs() {
     bool appended = false;
     while (auto message = logs.pop()) {
-        log_text->append(*message + "\n");
+        log_text->append(log_box_line(*message) + "\n");
         appended = true;
     }
     if (appended) log_text->scroll_to_end();

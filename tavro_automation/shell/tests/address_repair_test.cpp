@@ -199,4 +199,20 @@ TEST_F(AddressRepairTest, WithoutARememberedEntryTheChangeIsOnlyNoted) {
     EXPECT_FALSE(a.address_repair);
 }
 
+// A value of the settings file is shown cut to a readable length, in the log box and in
+// the notice alike: a megabyte of entry name fills neither.
+TEST_F(AddressRepairTest, AMegabyteEntryNameFromTheSettingsIsShownCut) {
+    const std::string huge(1024 * 1024, 'x');
+    write_settings({{"last_ftp_server", "10.0.0.7"},
+                    {"ftp_folder", text(receive_folder)},
+                    {"last_device_url", "http://127.0.0.3"},
+                    {"last_device_entry_name", huge}});
+    start(PRINTERS, {"--startup"});
+    const std::string line = pumped_log_lines().back();
+    EXPECT_LT(line.size(), 400u);
+    EXPECT_NE(std::string::npos, line.find("'" + std::string(80, 'x') + "…'")) << line;
+    ASSERT_TRUE(pump_until([&] { return app->tray_icon && !tray().notices().empty(); }, 5s));
+    EXPECT_LT(tray().notices()[0].text.size(), 400u);
+}
+
 }  // namespace

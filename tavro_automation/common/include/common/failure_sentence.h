@@ -32,3 +32,15 @@ inline std::string failure_sentence(const FailureForm& form, Frontend frontend,
     if (!detail.empty()) out += " (" + detail + ")";
     return out;
 }
+
+// Where the technical detail begins in a failure's text: at the " (" whose parenthesis
+// closes at the very end (the detail may hold parentheses of its own); npos: none.
+inline std::size_t failure_detail_start(const std::string& text) {
+    if (text.empty() || text.back() != ')') return std::string::npos;
+    int depth = 0;
+    for (std::size_t i = text.size(); i-- > 0;) {
+        if (text[i] == ')') ++depth;
+        if (text[i] == '(' && --depth == 0) return i > 0 && text[i - 1] == ' ' ? i - 1 : std::string::npos;
+    }
+    return std::string::npos;
+}

@@ -1,0 +1,13 @@
+#pragma once
+// A log line as the window's log box shows it: one line that a reader takes in. The
+// Korean sentence stays whole; the technical detail after it is cut to a line's length,
+// and no part runs to a page (a device's text, a value from the settings file). The
+// report of a failed visit keeps every line whole (its log.txt).
+
+#include <string>
+#include <string_view>
+
+inline constexpr std::size_t LOG_BOX_DETAIL_CHARACTERS = 80;
+inline constexpr std::size_t LOG_BOX_LINE_CHARACTERS = 600;
+
+std::string log_box_line(std::string_view line);
