@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/failure_sentence.h"
+#include "common/shown_value.h"
 
 namespace {
 
@@ -106,9 +107,10 @@ std::string field_name(const std::string& input, Frontend frontend) {
     return "'" + input + "'";
 }
 
-// The device's words are quoted as one sentence of the text; none: nothing.
+// The device's words are quoted as one sentence of the text, cut to a readable length
+// (a device's page may hold anything); none: nothing.
 std::string quote(const std::string& device_words) {
-    return device_words.empty() ? "" : " 복합기의 메시지: \"" + device_words + "\"";
+    return device_words.empty() ? "" : " 복합기의 메시지: \"" + shown_value(device_words) + "\"";
 }
 
 // The window's login advice when "로그인 정보 직접 입력" was off and the settings file
@@ -126,7 +128,7 @@ std::string visit_failure_text(const VisitFailure& failure, Frontend frontend, b
                                   : TEXTS.at(failure.kind);
     return failure_sentence(form, frontend,
                             {{"address", failure.address},
-                             {"host", failure.other_host},
+                             {"host", shown_value(failure.other_host)},
                              {"policy", failure.policy},
                              {"status", failure.exit_status},
                              {"entry", failure.entry_name},
