@@ -4,16 +4,15 @@
 #include "common/shown_value.h"
 
 std::string log_box_line(std::string_view line) {
-    // Line breaks inside one line (a device's message, a browser's text) become blanks.
-    std::string text;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') continue;
-        text += line[i] == '\n' || line[i] == '\r' ? ' ' : line[i];
-    }
+    std::string text(line);
     if (const std::size_t detail = failure_detail_start(text); detail != std::string::npos) {
-        const std::string inside = text.substr(detail + 2, text.size() - detail - 3);
-        const std::string cut = shown_value(inside, LOG_BOX_DETAIL_CHARACTERS);
-        if (cut != inside) text = text.substr(0, detail) + " (" + cut + ")";
+        // The detail is one line of the box: a browser's text may hold line breaks.
+        std::string inside;
+        for (std::size_t i = detail + 2; i + 1 < text.size(); ++i) {
+            if (text[i] == '\r' && text[i + 1] == '\n') continue;
+            inside += text[i] == '\n' || text[i] == '\r' ? ' ' : text[i];
+        }
+        text = text.substr(0, detail) + " (" + shown_value(inside, LOG_BOX_DETAIL_CHARACTERS) + ")";
     }
     return shown_value(text, LOG_BOX_LINE_CHARACTERS);
 }

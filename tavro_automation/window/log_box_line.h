@@ -1,7 +1,7 @@
 #pragma once
-// A log line as the window's log box shows it: one line that a reader takes in. The
-// Korean sentence stays whole; the technical detail after it is cut to a line's length,
-// and no part runs to a page (a device's text, a value from the settings file). The
+// A log line as the window's log box shows it. The Korean sentence stays as it is; the
+// technical detail after it becomes one line cut to a line's length, and no text runs
+// to a page (a device's text, a value from the settings file). The
 // report of a failed visit keeps every line whole (its log.txt).
 
 #include <string>

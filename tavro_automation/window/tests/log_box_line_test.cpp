@@ -18,7 +18,9 @@ TEST(LogBoxLine, TheSentenceStaysWholeAndTheDetailOrAnyHugeTextIsCut) {
         {"a short line as it is", sentence + " (net::ERR_FAILED)", sentence + " (net::ERR_FAILED)"},
         {"a long detail cut to 80 characters", sentence + " (" + long_detail + ")",
          sentence + " (" + long_detail.substr(0, 80) + "…)"},
-        {"line breaks inside become blanks", "복합기의 메시지: \"첫 줄\r\n둘째 줄\n셋째\"", "복합기의 메시지: \"첫 줄 둘째 줄 셋째\""},
+        {"line breaks in the detail become blanks", sentence + " (first\r\nsecond\nthird)",
+         sentence + " (first second third)"},
+        {"line breaks of the sentence stay", "세 줄의\n메시지\n입니다", "세 줄의\n메시지\n입니다"},
         {"a megabyte without a detail cut to 600 characters", "주소록 선택: " + std::string(1 << 20, 'x'),
          "주소록 선택: " + std::string(600 - 8, 'x') + "…"},
     };
