@@ -133,6 +133,18 @@ TEST_F(ShellTest, ArrivingScansShowOneTrayNoticeAtATimeAndItsClickOpensTheFolder
     EXPECT_EQ(std::vector<fs::path>{folder / "scans"}, opened);
 }
 
+// The device names the file: a long name is cut in the notice, as a desktop shows one line.
+TEST_F(ShellTest, ANoticeShowsALongFileNameCut) {
+    start(0, {}, [](AppOptions&) {});
+    wait_for_tray();
+    const std::string name = std::string(120, 's') + ".pdf";
+    ftp_test::Client client(ftp_port);
+    client.login();
+    ASSERT_EQ(226, client.upload("STOR " + name, "%PDF-1.4").code);
+    ASSERT_TRUE(pump_until([&] { return !tray->notices().empty(); }));
+    EXPECT_EQ(std::string(80, 's') + "…", tray->notices()[0].text);
+}
+
 TEST_F(ShellTest, OpenItemBringsTheWindowBackFromHiddenAndFromMinimized) {
     start();
     wait_for_tray();
