@@ -59,6 +59,22 @@ TEST(TavroctlRefusedValues, EachIsAUsageErrorNamingItsOptionAndNeverQuotingACont
     }
 }
 
+// An empty value is named by its option alone: tavroctl has no window's fields.
+TEST(TavroctlRefusedValues, AnEmptyRequiredValueNamesItsOption) {
+    for (auto [option, field] : {std::pair{"--url", &VisitArguments::url}, std::pair{"--entry-name", &VisitArguments::entry_name},
+                                 std::pair{"--login-id", &VisitArguments::login_id}}) {
+        SCOPED_TRACE(option);
+        VisitArguments a = arguments_with({"", "entry_name", "스캔", false});
+        a.*field = "";
+        try {
+            run_values_from(a);
+            ADD_FAILURE() << "taken";
+        } catch (const CLI::ValidationError& e) {
+            EXPECT_EQ(std::string(option) + ": 값이 비어 있습니다. 값을 주세요.", e.what());
+        }
+    }
+}
+
 // The program itself: the usage error's status, and no line of a visit.
 TEST(TavroctlRefusedValues, AServerWithALineBreakEndsTheCommandWithStatusTwoBeforeAnyVisit) {
     platform::ProcessOptions options;
