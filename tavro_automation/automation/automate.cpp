@@ -19,6 +19,7 @@
 #include "automation/device_answer.h"
 #include "automation/failure_report.h"
 #include "automation/report_capture.h"
+#include "automation/secret_forms.h"
 #include "automation/visit_failure.h"
 #include "automation/visit_steps.h"
 #include "entry_operations.h"
@@ -222,8 +223,11 @@ void automate(const RunValues& values, const LogCallback& log, const VisitOption
     // the first failure is the one the user needs, and the logout tried after it says nothing.
     bool error_logged = false;
     FailureReport report;
-    // The caller's log must not end the visit, whatever it does.
-    auto forward = [&](const std::string& line) {
+    // A line may quote the device, whose page can echo a password: masked before it is
+    // shown or kept. The caller's log must not end the visit, whatever it does.
+    const std::vector<std::string> secrets = visit_secrets(values);
+    auto forward = [&](const std::string& told) {
+        const std::string line = masked(told, secrets, false);
         report.lines.push_back({std::chrono::system_clock::now(), line});
         try {
             if (log) log(line);

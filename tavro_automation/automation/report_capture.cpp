@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "automation/secret_forms.h"
 #include "platform/paths.h"
 
 using std::chrono::milliseconds;
@@ -28,7 +29,7 @@ void capture_page(browser::Page& page, FailureReport& report, const std::vector<
         return;
     }
     try {
-        page.mask_shown_values(secrets, REPORT_CAPTURE_LIMIT);
+        page.mask_shown_values(secret_forms(secrets), REPORT_CAPTURE_LIMIT);
     } catch (const std::exception& e) {
         // Unmasked, a screenshot could show what was typed: none then.
         report.missing.push_back(std::string("no screenshot: ") + e.what());
@@ -58,9 +59,9 @@ void capture_page(browser::Page& page, FailureReport& report, const std::vector<
     }
 }
 
-// The values typed that are passwords, the login as a basic-auth header pairs it, and the
-// passwords the environment holds for tavroctl.
-std::vector<std::string> secrets_of(const RunValues& values) {
+}  // namespace
+
+std::vector<std::string> visit_secrets(const RunValues& values) {
     std::vector<std::string> secrets = {values.login_password, values.ftp_password};
     if (!values.login_password.empty()) secrets.push_back(values.login_id + ":" + values.login_password);
     for (const auto& name : SECRET_VARIABLES)
@@ -68,12 +69,10 @@ std::vector<std::string> secrets_of(const RunValues& values) {
     return secrets;
 }
 
-}  // namespace
-
 void leave_failure_report(browser::Page& page, FailureReport& report, const RunValues& values,
                           const VisitOptions& options, const LogCallback& log) {
     if (options.report_folder.empty()) return;
-    const std::vector<std::string> secrets = secrets_of(values);
+    const std::vector<std::string> secrets = visit_secrets(values);
     capture_page(page, report, secrets);
     try {
         const auto folder = write_failure_report(options.report_folder, report, secrets, options.reports_kept);

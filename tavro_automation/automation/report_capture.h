@@ -13,6 +13,10 @@
 // and no report holds their values.
 extern const std::vector<std::string> SECRET_VARIABLES;
 
+// The visit's secrets: the passwords typed, the login as a basic-auth header pairs it, and
+// the passwords the environment holds for tavroctl.
+std::vector<std::string> visit_secrets(const RunValues& values);
+
 // With options.report_folder set: takes the page as the failure left it into report
 // (what cannot be taken is noted instead), writes the report without any password and
 // logs "진단 자료: " and its folder, or why it could not be left. Never throws.

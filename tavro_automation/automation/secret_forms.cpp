@@ -111,6 +111,158 @@ std::pair<std::string, std::size_t> entity(const std::string& text, std::size_t 
     return {"", 0};
 }
 
+// Text decoded from some escaping, each decoded byte mapped back to the stretch of the
+// original it came from, so that a secret found in the decoded text is masked where it
+// stands, however many of its characters were escaped and in whichever way.
+struct Decoded {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> origin;  // per byte of text
+};
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string utf8_of(unsigned long code) {
+    std::string out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 63));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 63));
+        out += static_cast<char>(0x80 | (code & 63));
+    } else if (code < 0x110000) {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 63));
+        out += static_cast<char>(0x80 | ((code >> 6) & 63));
+        out += static_cast<char>(0x80 | (code & 63));
+    }
+    return out;
+}
+
+// One escape at text[at]: its decoded bytes and its length; length 0 when none starts there.
+using DecodeOne = std::pair<std::string, std::size_t> (*)(const std::string& text, std::size_t at);
+
+std::pair<std::string, std::size_t> percent_escape(const std::string& text, std::size_t at, bool plus_is_space) {
+    if (plus_is_space && text[at] == '+') return {" ", 1};
+    if (text[at] != '%' || at + 2 >= text.size()) return {"", 0};
+    const int high = hex_value(text[at + 1]), low = hex_value(text[at + 2]);
+    if (high < 0 || low < 0) return {"", 0};
+    return {std::string(1, static_cast<char>(high * 16 + low)), 3};
+}
+
+std::pair<std::string, std::size_t> form_escape(const std::string& text, std::size_t at) {
+    return percent_escape(text, at, true);
+}
+
+std::pair<std::string, std::size_t> address_escape(const std::string& text, std::size_t at) {
+    return percent_escape(text, at, false);
+}
+
+std::pair<std::string, std::size_t> json_escape(const std::string& text, std::size_t at) {
+    if (text[at] != '\\' || at + 1 >= text.size()) return {"", 0};
+    const auto code_unit = [&text](std::size_t from) -> long {
+        if (from + 6 > text.size() || text[from] != '\\' || text[from + 1] != 'u') return -1;
+        long value = 0;
+        for (std::size_t i = from + 2; i < from + 6; ++i) {
+            const int digit = hex_value(text[i]);
+            if (digit < 0) return -1;
+            value = value * 16 + digit;
+        }
+        return value;
+    };
+    if (const long unit = code_unit(at); unit >= 0) {
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            const long low = code_unit(at + 6);
+            if (low >= 0xDC00 && low < 0xE000) return {utf8_of(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)), 12};
+        }
+        return {utf8_of(static_cast<unsigned long>(unit)), 6};
+    }
+    static const std::string SIMPLE = "\"\\/'bfnrt", MEANING = "\"\\/'\b\f\n\r\t";
+    const std::size_t which = SIMPLE.find(text[at + 1]);
+    if (which == std::string::npos) return {"", 0};
+    return {std::string(1, MEANING[which]), 2};
+}
+
+// Named entities and numeric character references (&#34; &#x22;).
+std::pair<std::string, std::size_t> entity_escape(const std::string& text, std::size_t at) {
+    if (text[at] != '&') return {"", 0};
+    if (at + 2 < text.size() && text[at + 1] == '#') {
+        const bool hex = text[at + 2] == 'x' || text[at + 2] == 'X';
+        unsigned long code = 0;
+        const std::size_t digits_from = at + (hex ? 3 : 2);
+        std::size_t i = digits_from;
+        for (; i < text.size() && i < digits_from + 7; ++i) {
+            const int digit = hex ? hex_value(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+            if (digit < 0) break;
+            code = code * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
+        }
+        if (i == digits_from || i >= text.size() || text[i] != ';') return {"", 0};
+        return {utf8_of(code), i + 1 - at};
+    }
+    return entity(text, at);
+}
+
+Decoded decoded(const std::string& text, DecodeOne decode_one) {
+    Decoded out;
+    for (std::size_t at = 0; at < text.size();) {
+        auto [value, length] = decode_one(text, at);
+        if (length == 0) {
+            value = std::string(1, text[at]);
+            length = 1;
+        }
+        for (const char c : value) {
+            out.text += c;
+            out.origin.emplace_back(at, at + length);
+        }
+        at += length;
+    }
+    return out;
+}
+
+// The escaping of decode_one undone on top of an earlier decoding, mapped to the original.
+Decoded decoded_again(const Decoded& earlier, DecodeOne decode_one) {
+    Decoded out = decoded(earlier.text, decode_one);
+    for (auto& [from, to] : out.origin) {
+        const std::size_t first = from, last = to - 1;
+        from = earlier.origin[first].first;
+        to = earlier.origin[last].second;
+    }
+    return out;
+}
+
+// Every stretch of text whose decoding is the secret, masked, from the back.
+std::string masked_where_decoded(std::string text, const Decoded& decoding, const std::string& secret) {
+    std::vector<std::pair<std::size_t, std::size_t>> spans;
+    for (std::size_t at = decoding.text.find(secret); at != std::string::npos;
+         at = decoding.text.find(secret, at + secret.size()))
+        spans.emplace_back(decoding.origin[at].first, decoding.origin[at + secret.size() - 1].second);
+    std::size_t limit = std::string::npos;
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
+        if (span->second > limit) continue;
+        text.replace(span->first, span->second - span->first, SECRET_MASK);
+        limit = span->first;
+    }
+    return text;
+}
+
+// The secret however a page or address escaped it: percent-encoded in part or whole, in
+// either case, space as "+" or "%20"; JSON with any character as a \u escape; and either
+// of them inside HTML's escapes.
+std::string masked_in_escapes(std::string text, const std::string& secret) {
+    for (const DecodeOne decode_one : {form_escape, address_escape, json_escape}) {
+        text = masked_where_decoded(text, decoded(text, decode_one), secret);
+        text = masked_where_decoded(text, decoded_again(decoded(text, entity_escape), decode_one), secret);
+    }
+    return text;
+}
+
 // Where the tag or comment that starts at html[at] ends ('>'), quoted attribute values
 // and comments read whole.
 std::size_t tag_end(const std::string& html, std::size_t at) {
@@ -187,7 +339,9 @@ std::vector<std::string> secret_forms(const std::vector<std::string>& secrets) {
     std::set<std::string> forms;
     for (const auto& secret : secrets) {
         if (secret.empty()) continue;
-        std::vector<std::string> plain = {secret, base64(secret)};
+        std::string unpadded = base64(secret);
+        while (!unpadded.empty() && unpadded.back() == '=') unpadded.pop_back();
+        std::vector<std::string> plain = {secret, base64(secret), unpadded};
         for (const auto& form : url_forms(secret)) plain.push_back(form);
         for (const auto& form : json_forms(secret)) plain.push_back(form);
         for (const auto& form : plain)
@@ -203,6 +357,8 @@ std::string masked(std::string text, const std::vector<std::string>& secrets, bo
     for (const std::string& form : secret_forms(secrets))
         for (std::size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + mask_length))
             text.replace(at, form.size(), SECRET_MASK);
+    for (const auto& secret : secrets)
+        if (!secret.empty()) text = masked_in_escapes(text, secret);
     if (is_html)
         for (const auto& secret : secrets)
             if (!secret.empty()) text = masked_across_tags(text, secret);

@@ -30,6 +30,10 @@ const std::vector<std::string> SPELLINGS = {
     "Pa%20ss'%22%3C%26%C3%A9%401",            // encodeURIComponent
     "Pa ss'\\\"<&\\u00e9@1",                  // JSON, ASCII only
     "YWRtaW46UGEgc3MnIjwmw6lAMQ==",           // base64 of admin:Pa ss'"<&é@1
+    "Pa%20ss%27%22%3C&%C3%A9@1",              // the browser's own address of it typed raw
+    "Pa%20ss'%22%3C&amp;%C3%A9@1",            // encodeURI, as an attribute holds it
+    "Pa ss\\u0027\\u0022\\u003C\\u0026\\u00e9@1",  // JSON with every markup character escaped
+    "YWRtaW46UGEgc3MnIjwmw6lAMQ",             // base64 without its padding
 };
 constexpr char HIDDEN_SECRET[] = "smtp-secret-4410";
 constexpr char SCRIPT_SECRET[] = "script-secret-8127";
@@ -66,7 +70,8 @@ public:
         });
         server.Get("/home", [](const httplib::Request& request, httplib::Response& response) {
             // The work frame's address holds the password as the form sent it.
-            const std::string query = "userid_work=admin&password_work=" + SPELLINGS[2];
+            // and, typed raw into an address by the device's script, as the browser encodes it.
+            const std::string query = "userid_work=admin&password_work=" + SPELLINGS[2] + "&raw=" + SPELLINGS[1];
             (void)request;
             response.set_content("<!doctype html><html><frameset rows=\"30,*\"><frame title=\"머리글 영역\" "
                                  "src=\"/header\"><frame name=\"work\" src=\"/work?" + query +
@@ -81,6 +86,7 @@ public:
                     "<p>환영합니다 " + SPELLINGS[1] + "</p>"
                     "<pre>{\"password\": \"" + "Pa ss'\\\"&lt;&amp;\\u00e9@1" + "\"}</pre>"
                     "<p>Authorization: Basic " + SPELLINGS[6] + "</p>"
+                    "<a href=\"/next?" + SPELLINGS[8] + "\">-</a><p>" + SPELLINGS[9] + " " + SPELLINGS[10] + "</p>"
                     "<p><b>Pa ss'&quot;</b><i>&lt;&amp;\xC3\xA9@1</i></p>"
                     "<input type=\"hidden\" name=\"smtp_password\" value=\"" + HIDDEN_SECRET + "\">"
                     "<input type=\"text\" name=\"again\" id=\"again\">"
@@ -127,6 +133,10 @@ TEST(FailureReportOfAVisit, HoldsThePasswordInNoSpellingNoScriptNoFieldValueAndI
     automate(values, [&](const std::string& line) { lines.push_back(line); }, options);
 
     ASSERT_FALSE(lines.empty());
+    // The lines the user sees quote the device's page too.
+    for (const auto& line : lines)
+        for (const char* kept : {"Pa ss", "Pa+ss", "Pa%20ss", "YWRtaW46UGEgc3MnIjwmw6lAMQ"})
+            EXPECT_EQ(line.find(kept), std::string::npos) << line;
     ASSERT_EQ(lines.back().rfind("진단 자료: ", 0), 0u) << testing::PrintToString(lines);
     const fs::path folder = options.report_folder / lines.back().substr(std::string("진단 자료: ").size()).substr(
                                                         options.report_folder.string().size() + 1);
