@@ -98,12 +98,11 @@ void App::note_address_change() {
         withdraw_address_repair();
         return;
     }
-    if (now.empty()) return;
     const std::string device = settings_text(settings, LAST_DEVICE_URL_KEY);
     const std::string entry = settings_text(settings, LAST_DEVICE_ENTRY_NAME_KEY);
     // A new address not known yet (no network, no route): nothing to repair towards.
     if (device.empty() || entry.empty()) {
-        if (now == stored || !first_note_of(stored + " → " + now)) return;
+        if (now.empty() || now == stored || !first_note_of(stored + " → " + now)) return;
         write_log(ADDRESS_CHANGED + stored + " → " + now + ". 복합기 주소록 항목을 '수정'으로 고치세요.");
         return;
     }
@@ -114,7 +113,9 @@ void App::note_address_change() {
         std::string routed = local_address_towards(host);
         if (!routed.empty()) towards_device = routed;
     }
-    if (towards_device == stored || !first_note_of(stored + " → " + towards_device)) return;
+    // An empty field (no route to the chosen printer) does not hide the remembered device's.
+    if (towards_device.empty() || towards_device == stored || !first_note_of(stored + " → " + towards_device))
+        return;
     address_repair = AddressRepair{device, entry, towards_device};
     write_log(ADDRESS_CHANGED + stored + " → " + towards_device + ". 복합기 주소록 항목 " +
               with_particle("'" + shown_value(entry) + "'", Particle::object) + " 고치려면 트레이 아이콘 메뉴의 \"" +

@@ -216,3 +216,24 @@ TEST_F(AddressRepairTest, AMegabyteEntryNameFromTheSettingsIsShownCut) {
 }
 
 }  // namespace
+
+// No printer is installed and the built-in device address has no route here, so the
+// field stays empty; the remembered device is still reached, and a move of the PC on its
+// network is seen at start and while Tavro runs.
+TEST_F(AddressRepairTest, AMoveIsSeenWhenOnlyTheRememberedDeviceHasARoute) {
+    routes = {{"127.0.0.2", "127.0.0.5"}};
+    own_addresses = {"127.0.0.5"};
+    write_settings({{"last_ftp_server", "127.0.0.5"},
+                    {"ftp_folder", text(receive_folder)},
+                    {"last_device_url", "http://127.0.0.2"},
+                    {"last_device_entry_name", ENTRY}});
+    start({}, {"--startup"});
+    ASSERT_TRUE(pump_until([&] { return app->tray_icon != nullptr; }, 5s));
+    EXPECT_EQ("", field("FTP 서버").text());
+
+    routes["127.0.0.2"] = "127.0.0.6";
+    own_addresses = {"127.0.0.6"};
+    change_addresses();
+    ASSERT_TRUE(pump_until([&] { return tray().menu_texts() == REPAIR_MENU; }, 10s)) << pumped_log_lines().back();
+    EXPECT_EQ(changed_line("127.0.0.5", "127.0.0.6"), pumped_log_lines().back());
+}
