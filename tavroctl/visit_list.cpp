@@ -20,6 +20,7 @@
 #include "browser/browser.h"
 #include "device_list.h"
 #include "device_url.h"
+#include "file_in_use.h"
 #include "list_results.h"
 #include "platform/paths.h"
 #include "visit_arguments.h"
@@ -172,6 +173,18 @@ int run_device_list(const VisitArguments& options, const CommandOutput& output) 
     const auto results_file = platform::utf8_to_path(options.results);
     if (!options.results.empty() && !std::filesystem::is_directory(std::filesystem::absolute(results_file).parent_path())) {
         std::fprintf(output.error, "tavroctl: --results의 폴더가 없습니다: %s. 있는 폴더 안의 파일 이름을 주세요.\n",
+                     options.results.c_str());
+        return LIST_UNUSABLE;
+    }
+    if (!options.results.empty() && std::filesystem::is_directory(results_file)) {
+        std::fprintf(output.error, "tavroctl: --results에 폴더가 주어졌습니다: %s. 결과를 저장할 파일 이름을 주세요.\n",
+                     options.results.c_str());
+        return LIST_UNUSABLE;
+    }
+    if (!options.results.empty() && file_held_by_another_program(results_file)) {
+        std::fprintf(output.error,
+                     "tavroctl: --results 파일이 다른 프로그램(Excel 등)에서 열려 있어 바꿀 수 없습니다: %s. 파일을 닫거나 "
+                     "다른 이름을 주세요.\n",
                      options.results.c_str());
         return LIST_UNUSABLE;
     }

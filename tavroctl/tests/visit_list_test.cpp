@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
@@ -18,6 +19,9 @@
 #include "testing/file_text.h"
 #include "testing/temporary_folder.h"
 #include "visit_arguments.h"
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #ifndef _WIN32
 #include <signal.h>
 
@@ -175,6 +179,43 @@ TEST_F(DeviceListVisit, ListsThatCannotBeTurnedAgainstThePcAndTheSummaryOfManyFa
             EXPECT_EQ(c.outcome, fields[3]) << rows[i];
             EXPECT_FALSE(fields[4].empty()) << "why it failed or was skipped: " << rows[i];
         }
+    }
+}
+
+// A results file that cannot be replaced at the end would lose every row's outcome after
+// all the visits: the last run's file still open in Excel (Windows), or a folder of that
+// name. Refused before any row is visited.
+TEST_F(DeviceListVisit, AResultsFileThatCannotBeReplacedIsRefusedBeforeAnyVisit) {
+    std::ofstream(list, std::ios::binary) << "url,entry_name\nhttp://127.0.0.1:9/,a\n";
+    struct Case {
+        const char* what;
+        std::function<std::function<void()>()> prepare;  // returns what undoes it
+        const char* named;
+    };
+    const Case cases[] = {
+        {"a folder under the file's name", [&] { fs::create_directory(results); return [&] { fs::remove(results); }; },
+         "폴더"},
+#ifdef _WIN32
+        {"the last run's file open in Excel, which shares no deletion",
+         [&] {
+             std::ofstream(results, std::ios::binary) << BOM << "행\r\n";
+             HANDLE held = CreateFileW(results.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+             EXPECT_NE(INVALID_HANDLE_VALUE, held);
+             return [&, held] { CloseHandle(held); fs::remove(results); };
+         },
+         "Excel"},
+#endif
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto undo = c.prepare();
+        const ListRun result = run(arguments());
+        undo();
+        EXPECT_EQ(2, result.exit_status) << result.out << result.error;
+        EXPECT_EQ("", result.out) << "a row was visited";
+        EXPECT_EQ(0u, result.error.rfind("tavroctl: --results", 0)) << result.error;
+        EXPECT_NE(std::string::npos, result.error.find(c.named)) << result.error;
     }
 }
 
