@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/text.h"
+
 namespace {
 
 bool unreserved(unsigned char c) {
@@ -126,25 +128,7 @@ int hex_value(char c) {
     return -1;
 }
 
-std::string utf8_of(unsigned long code) {
-    std::string out;
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 63));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 63));
-        out += static_cast<char>(0x80 | (code & 63));
-    } else if (code < 0x110000) {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 63));
-        out += static_cast<char>(0x80 | ((code >> 6) & 63));
-        out += static_cast<char>(0x80 | (code & 63));
-    }
-    return out;
-}
+std::string utf8_of(unsigned long code) { return platform::encode_utf8(static_cast<char32_t>(code)); }
 
 // One escape at text[at]: its decoded bytes and its length; length 0 when none starts there.
 using DecodeOne = std::pair<std::string, std::size_t> (*)(const std::string& text, std::size_t at);

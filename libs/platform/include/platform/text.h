@@ -20,6 +20,9 @@ bool is_valid_utf8(std::string_view bytes);
 // surrogate, a value past U+10FFFF, a sequence cut short) gives nullopt and moves one byte.
 std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& pos);
 
+// The UTF-8 of one code point; empty for a value past U+10FFFF.
+std::string encode_utf8(char32_t code);
+
 // Text in a Windows code page as UTF-8: 949 for Korean, or ANSI_CODE_PAGE for the
 // system's ANSI page (UTF-8 itself on Linux). Empty when the bytes are not valid there.
 constexpr unsigned ANSI_CODE_PAGE = 0;
