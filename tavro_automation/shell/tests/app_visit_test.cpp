@@ -69,6 +69,43 @@ TEST_F(AppVisitTest, AddAgainstTheSimulatedDeviceShowsTheVisitAndTheDeviceScansI
     EXPECT_EQ(sent["bytes"].get<std::size_t>(), fs::file_size(arrived));
 }
 
+// A refused login points where the password came from: the settings file that an
+// administrator filled, or the sub-form the user typed it into.
+TEST_F(AppVisitTest, ARefusedLoginNamesWhereThePasswordCameFrom) {
+    struct Case {
+        const char* what;
+        bool typed;
+        const char* named;
+        const char* not_named;
+    };
+    const Case cases[] = {
+        {"from the settings file", false, "default_login_password", "직접 입력"},
+        {"typed into the sub-form", true, "'로그인 정보 직접 입력'의 ID와 비밀번호를", "default_login_password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedDevice device(device_seed());
+        write_settings({{"ftp_folder", text(receive_folder)}, {"default_login_password", "틀린-비밀-1"}});
+        App& a = start({listed(device)});
+        ASSERT_TRUE(field("주소록 이름").type("스캔"));
+        if (c.typed) {
+            static_cast<HeadlessCheckBox*>(a.login_custom)->click();
+            static_cast<HeadlessField*>(a.login_id)->type("admin");
+            static_cast<HeadlessField*>(a.login_password)->type("틀린-비밀-2");
+        }
+        window().yes_no_answers = {true};
+        ASSERT_TRUE(button("추가").click());
+        wait_for_run_end(120s);
+        const auto lines = pumped_log_lines();
+        const auto error = std::find_if(lines.begin(), lines.end(),
+                                        [](const std::string& l) { return l.rfind("오류: 복합기에 로그인하지 못했습니다.", 0) == 0; });
+        ASSERT_NE(lines.end(), error) << testing::PrintToString(lines);
+        EXPECT_NE(std::string::npos, error->find(c.named)) << *error;
+        EXPECT_EQ(std::string::npos, error->find(c.not_named)) << *error;
+        stop_program();
+    }
+}
+
 // A new port typed before 추가: the receiver moves there before the browser opens, the
 // device's scans reach it, and the next start listens on that port again.
 TEST_F(AppVisitTest, AddWithANewPortMovesTheReceiverThereAndTheNextStartListensOnIt) {
