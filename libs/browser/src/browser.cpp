@@ -5,6 +5,7 @@
 #include "edge_policy.h"
 #include "launch_arguments.h"
 #include "platform/paths.h"
+#include "reported_as.h"
 
 namespace browser::detail {
 
@@ -129,20 +130,14 @@ void Facility::stop() {
 Browser::Browser(std::shared_ptr<BrowserCore> core) : core_(std::move(core)) {}
 
 Context Browser::new_context() {
-    try {
+    return reported_as("new context", [&] {
         json reply = core_->connection->call("Target.createBrowserContext", {{"disposeOnDetach", true}}, "",
                                              Clock::now() + core_->default_timeout);
         auto context = std::make_shared<ContextCore>();
         context->browser = core_;
         context->id = reply.value("browserContextId", "");
         return Context(context);
-    } catch (const ClosedError& e) {
-        throw Error(std::string("new context failed: ") + e.what());
-    } catch (const CallTimeout&) {
-        throw Error("new context failed: the browser did not answer in time");
-    } catch (const ProtocolError& e) {
-        throw Error(std::string("new context failed: ") + e.what());
-    }
+    });
 }
 
 void Browser::close() { core_->close(); }
@@ -160,18 +155,12 @@ Page Context::new_page() {
         std::lock_guard lock(core_->mutex);
         if (core_->closed) throw Error("new page failed: context has closed");
     }
-    try {
+    return reported_as("new page", [&] {
         auto page = open_page(core_);
         std::lock_guard lock(core_->mutex);
         core_->pages.push_back(page);
         return Page(page);
-    } catch (const ClosedError& e) {
-        throw Error(std::string("new page failed: ") + e.what());
-    } catch (const CallTimeout&) {
-        throw Error("new page failed: the browser did not answer in time");
-    } catch (const ProtocolError& e) {
-        throw Error(std::string("new page failed: ") + e.what());
-    }
+    });
 }
 
 void Context::close() {

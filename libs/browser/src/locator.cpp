@@ -5,6 +5,7 @@
 
 #include "cores.h"
 #include "page_script.h"
+#include "reported_as.h"
 #include "steps.h"
 #include "waiting.h"
 
@@ -174,6 +175,58 @@ std::size_t utf16_length(const std::string& utf8) {
 
 std::string ms(std::chrono::milliseconds limit) { return std::to_string(limit.count()) + " ms"; }
 
+// How one attempt of an action or query ended, when it did not fail.
+enum class Outcome {
+    done,        // it did what it was asked
+    not_yet,     // the element is not there or not ready (seen says how)
+    replaced,    // its document was being replaced: try again on the new one
+    unanswered,  // the deadline passed inside a call
+};
+
+// Runs one attempt and translates its failures, the same for every action and query: a
+// failure of the action itself or a closed page or browser ends it as failed + why; a
+// call the browser refused means that its document was being replaced. The remote
+// objects the attempt made are let go, except after an unanswered call, whose answer
+// may still come.
+template <typename Attempt>
+Outcome run_attempt(PageCore& page, const std::string& failed, Attempt&& attempt) {
+    try {
+        bool done = attempt();
+        release_objects(page);
+        return done ? Outcome::done : Outcome::not_yet;
+    } catch (const ActionFailure& e) {
+        release_objects(page);
+        throw Error(failed + e.what());
+    } catch (const ClosedError& e) {
+        throw Error(failed + e.what());
+    } catch (const CallTimeout&) {
+        return Outcome::unanswered;
+    } catch (const ProtocolError&) {
+        release_objects(page);
+        return Outcome::replaced;
+    }
+}
+
+// A query that does not wait (count, is_visible): one look, and one more when its
+// document was being replaced; then it counts as not there.
+constexpr int QUERY_LOOKS = 2;
+
+template <typename Look>
+void look_without_waiting(PageCore& page, const std::string& what, Look&& look) {
+    const std::string failed = what + " failed: ";
+    for (int looks = 0; looks < QUERY_LOOKS; ++looks) {
+        switch (run_attempt(page, failed, look)) {
+            case Outcome::done:
+            case Outcome::not_yet:
+                return;
+            case Outcome::unanswered:
+                throw Error(failed + NO_ANSWER);
+            case Outcome::replaced:
+                break;
+        }
+    }
+}
+
 // The action's waiting loop (see waiting.h). attempt() returns true when done, or sets
 // seen and returns false; it waits inside the page itself.
 template <typename Attempt>
@@ -185,24 +238,10 @@ void wait_for_action(PageCore& page, const std::string& what, Timeout timeout, A
     const std::string failed = what + " failed (time limit " + ms(limit) + "): ";
     for (;;) {
         const unsigned long long changes_before = page.document_changes_now();
-        bool replaced = false;
-        try {
-            bool done = attempt(deadline, seen);
-            release_objects(page);
-            if (done) return;
-        } catch (const ActionFailure& e) {
-            release_objects(page);
-            throw Error(failed + e.what());
-        } catch (const ClosedError& e) {
-            throw Error(failed + e.what());
-        } catch (const CallTimeout&) {
-            // The deadline passed inside a call: report what was seen before it.
-        } catch (const ProtocolError&) {
-            // A document that is being replaced: try again on the new one.
-            release_objects(page);
-            replaced = true;
-            if (seen == "not found") seen = "not found (the document was loading)";
-        }
+        const Outcome outcome = run_attempt(page, failed, [&] { return attempt(deadline, seen); });
+        if (outcome == Outcome::done) return;
+        const bool replaced = outcome == Outcome::replaced;
+        if (replaced && seen == "not found") seen = "not found (the document was loading)";
         if (Clock::now() >= deadline) throw Error(what + " timed out after " + ms(limit) + ": " + seen);
         if (replaced)
             page.connection->wait(std::min(deadline, Clock::now() + RETRY_PAUSE), [&] {
@@ -269,25 +308,12 @@ Frame Locator::content_frame() const { return Frame(*this); }
 std::string Locator::describe() const { return describe_steps(steps_); }
 
 int Locator::count() const {
-    std::string what = "count of " + describe();
-    // Does not wait: a document that is being replaced gets one more try, then counts as empty.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            Found found = find_once(*page_, steps_, page_->deadline_for(std::nullopt));
-            release_objects(*page_);
-            return found.count;
-        } catch (const ActionFailure& e) {
-            release_objects(*page_);
-            throw Error(what + " failed: " + e.what());
-        } catch (const ClosedError& e) {
-            throw Error(what + " failed: " + e.what());
-        } catch (const ProtocolError&) {
-            release_objects(*page_);
-        } catch (const CallTimeout&) {
-            throw Error(what + " failed: the browser did not answer in time");
-        }
-    }
-    return 0;
+    int count = 0;
+    look_without_waiting(*page_, "count of " + describe(), [&] {
+        count = find_once(*page_, steps_, page_->deadline_for(std::nullopt)).count;
+        return true;
+    });
+    return count;
 }
 
 void Locator::click(Timeout timeout) const {
@@ -415,24 +441,14 @@ bool Locator::is_checked(Timeout timeout) const {
 }
 
 bool Locator::is_visible() const {
-    std::string what = "visibility of " + describe();
-    try {
+    bool visible = false;
+    look_without_waiting(*page_, "visibility of " + describe(), [&] {
         Found found = find_once(*page_, steps_, page_->deadline_for(std::nullopt), "read");
         if (found.count > 1) throw ActionFailure(plural_matches(found.count));
-        bool visible = found.count == 1 && found.check.value("visible", false);
-        release_objects(*page_);
-        return visible;
-    } catch (const ActionFailure& e) {
-        release_objects(*page_);
-        throw Error(what + " failed: " + e.what());
-    } catch (const ClosedError& e) {
-        throw Error(what + " failed: " + e.what());
-    } catch (const ProtocolError&) {
-        release_objects(*page_);
-        return false;
-    } catch (const CallTimeout&) {
-        throw Error(what + " failed: the browser did not answer in time");
-    }
+        visible = found.count == 1 && found.check.value("visible", false);
+        return true;
+    });
+    return visible;
 }
 
 Frame::Frame(Locator frame_element) : root_(frame_element.with({Step::Kind::content_frame, ""})) {}

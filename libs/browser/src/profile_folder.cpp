@@ -13,8 +13,13 @@
 
 namespace browser::detail {
 
+// Names are 64 random bits: a clash is all but impossible, so a few tries only get past
+// one, or past a cleaner of another process taking the new folder for abandoned.
 constexpr int PROFILE_CREATE_ATTEMPTS = 20;
+// A browser that has just ended may still hold files of its profile (Windows removes
+// none that is held): removal is tried again for this long, REMOVE_RETRY_PAUSE apart.
 constexpr auto PROFILE_REMOVE_PATIENCE = std::chrono::milliseconds(3000);
+constexpr auto REMOVE_RETRY_PAUSE = std::chrono::milliseconds(50);
 constexpr std::string_view PROFILE_PREFIX = "tavro-browser-";
 // Inside each profile, held by the process that made it with an owner lock, so that a
 // later one can tell a profile whose maker was killed (and could not remove it) from
@@ -96,7 +101,7 @@ bool ProfileFolder::remove() {
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(REMOVE_RETRY_PAUSE);
     }
 }
 

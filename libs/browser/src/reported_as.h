@@ -7,6 +7,9 @@
 
 namespace browser::detail {
 
+// Why an operation failed when the browser let its deadline pass without an answer.
+inline constexpr const char* NO_ANSWER = "the browser did not answer in time";
+
 template <typename F>
 auto reported_as(const std::string& what, F&& f) {
     try {
@@ -14,7 +17,7 @@ auto reported_as(const std::string& what, F&& f) {
     } catch (const ClosedError& e) {
         throw Error(what + " failed: " + e.what());
     } catch (const CallTimeout&) {
-        throw Error(what + " failed: the browser did not answer in time");
+        throw Error(what + " failed: " + NO_ANSWER);
     } catch (const ProtocolError& e) {
         throw Error(what + " failed: " + e.what());
     }
