@@ -4,9 +4,10 @@
 # in one run. Rounds interleave the two (each round runs every visit once with each,
 # the order alternating from round to round), so that a change of load on the machine
 # favours neither. Prints the visits' times over the rounds, their fixed waits and the
-# overhead above them.
+# overhead above them. With a second build, its tavroctl runs in the same rounds as a third
+# tool ("tavroctl-other"), so that two builds are compared under the same load.
 #
-#   benchmarks/visit/run.sh [BUILD_DIR] [ROUNDS]      (default build/linux, 5 rounds)
+#   benchmarks/visit/run.sh [BUILD_DIR] [ROUNDS] [OTHER_BUILD_DIR]   (default build/linux, 5 rounds)
 # Needs: hyperfine, node/npm, /usr/bin/chromium, a Linux build with tavroctl and
 # device_simulator (cmake --build BUILD_DIR --target tavroctl device_simulator).
 set -eu
@@ -14,7 +15,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build/linux}
 rounds=${2:-5}
+other=${3:-}
 . "$here/simulated_devices.sh"
+tools="tavroctl playwright-core"
+if [ -n "$other" ]; then
+  other_tavroctl=$other/tavroctl/tavroctl
+  [ -x "$other_tavroctl" ] || { echo "missing $other_tavroctl" >&2; exit 1; }
+  tools="$tools tavroctl-other"
+fi
 if [ ! -d "$here/node_modules/playwright-core" ]; then
   # playwright-core alone never downloads a browser; the variable makes sure of it.
   (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund >/dev/null)
@@ -45,27 +53,30 @@ visit() {
   url=http://127.0.0.1:$port/
   case $1 in
     tavroctl) command="$tavroctl visit --headless --operation $word --url $url $common" ;;
+    tavroctl-other) command="$other_tavroctl visit --headless --operation $word --url $url $common" ;;
     playwright-core) command="node $here/playwright_visit.mjs --operation $word --url $url $common" ;;
   esac
   hyperfine --style none --runs 1 --prepare "curl -sf -o /dev/null -X POST -d '' ${url}reset" \
     --export-json "$work/$2.$1.$3.json" -n "$1" "$command" >/dev/null
 }
 
-round=0  # round 0 warms up both and is not counted
+# The order of the tools in a round: the one that went first goes last in the next.
+rotate() { first=$1; shift; echo "$* $first"; }
+order=$tools
+round=0  # round 0 warms up every tool and is not counted
 while [ "$round" -le "$rounds" ]; do
-  if [ $((round % 2)) -eq 0 ]; then order="tavroctl playwright-core"; else order="playwright-core tavroctl"; fi
   for operation in add modify delete; do
     for tool in $order; do visit "$tool" "$operation" "$round"; done
   done
   [ "$round" -gt 0 ] && echo "round $round of $rounds done" >&2
+  order=$(rotate $order)
   round=$((round + 1))
 done
 
-python3 - "$work" "$rounds" <<'PY'
+python3 - "$work" "$rounds" $tools <<'PY'
 import glob, json, statistics, sys
-work, rounds = sys.argv[1], int(sys.argv[2])
+work, rounds, tools = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
 fixed = {"add": 3.0, "modify": 5.8, "delete": 3.5}
-tools = ("tavroctl", "playwright-core")
 def times(operation, tool):
     return [json.load(open(f"{work}/{operation}.{tool}.{r}.json"))["results"][0]["times"][0] for r in range(1, rounds + 1)]
 print(f"{rounds} interleaved rounds; seconds")
@@ -79,7 +90,9 @@ for operation, waits in fixed.items():
         overhead[tool] = median - waits
         totals[tool] += median - waits
         print(f"{operation:8} {tool:16} {min(t):6.2f} {median:6.2f} {max(t):6.2f} {statistics.mean(t):6.2f} {waits:5.1f} {median - waits:8.3f}")
-    print(f"{'':8} overhead (median) tavroctl / playwright-core: {overhead['tavroctl'] / overhead['playwright-core']:.2f}")
+    for tool in tools:
+        if tool != "playwright-core":
+            print(f"{'':8} overhead (median) {tool} / playwright-core: {overhead[tool] / overhead['playwright-core']:.2f}")
 for tool in tools:
     print(f"all three {tool:16} overhead {totals[tool]:6.3f} s ({totals[tool] / 3:.3f} s per visit)")
 PY

@@ -11,7 +11,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// How often the page is looked at while the device answers; dialogs come meanwhile.
+// The page is looked at after each new document or answered dialog, and at least this
+// often (an answer may come without a new document); dialogs come meanwhile.
 constexpr milliseconds LOOK_INTERVAL{50};
 // A page that is not the address book is the answer once its text has stayed the same
 // this long: a page still being put together is not.
@@ -180,7 +181,7 @@ void wait_for_login_answer(browser::Page& page, const WorkFrame& work_frame, std
         if (Clock::now() >= deadline)
             throw browser::Error("wait for the administrator's menu (link \"장치 관리\") after the login timed out after " +
                                  std::to_string(limit.count()) + " ms");
-        page.wait_for_timeout(LOOK_INTERVAL);
+        page.wait_for_change(LOOK_INTERVAL);
     }
 }
 
@@ -211,6 +212,6 @@ SaveAnswer wait_for_save_answer(browser::Page& page, const WorkFrame& work_frame
             pending.clear();
         }
         if (Clock::now() >= deadline) return {};
-        page.wait_for_timeout(LOOK_INTERVAL);
+        page.wait_for_change(LOOK_INTERVAL);
     }
 }

@@ -78,6 +78,8 @@ struct PageCore : std::enable_shared_from_this<PageCore> {
     // Counts the signs that a document of the page or of a frame has moved on (navigated,
     // parsed, loaded): a waiting action tries again at once on each.
     unsigned long long document_changes = 0;
+    // Counts the dialogs of the page that have been answered (by a handler or dismissed).
+    unsigned long long dialogs_answered = 0;
     // The main frame's last error page: the address it stands for and its document.
     std::string unreachable_url, unreachable_loader;
     // The certificate chain (base64 DER, the server's first) of the page's last security

@@ -145,12 +145,14 @@ void PageCore::handle_event(const std::string& from_session, const std::string& 
         lifecycle.insert(params.value("frameId", "") + " " + params.value("loaderId", "") + " " +
                          params.value("name", ""));
         ++document_changes;
+        connection->notify();  // wakes the waits that end on a change of a document
     } else if (method == "Page.frameNavigated") {
         const json& frame = params.value("frame", json::object());
         std::string id = frame.value("id", "");
         std::lock_guard lock(connection->state_mutex());
         worlds.erase(id);
         ++document_changes;
+        connection->notify();
         if (!frame.contains("parentId") && from_session == session) {
             main_frame = id;
             main_loaders.push_back(frame.value("loaderId", ""));
@@ -188,6 +190,9 @@ void PageCore::handle_event(const std::string& from_session, const std::string& 
         }
         if (!handler) {
             connection->send("Page.handleJavaScriptDialog", {{"accept", false}}, from_session);
+            std::lock_guard lock(connection->state_mutex());
+            ++dialogs_answered;
+            connection->notify();
             return;
         }
         auto core = std::make_shared<DialogCore>();
@@ -200,19 +205,24 @@ void PageCore::handle_event(const std::string& from_session, const std::string& 
             if (!page) return;
             core->page = page;
             Dialog dialog(core);
+            const auto answered = [&] {
+                core->page.reset();
+                std::lock_guard lock(page->connection->state_mutex());
+                ++page->dialogs_answered;
+            };
             try {
                 handler(dialog);
             } catch (...) {
                 if (!dialog.handled()) {
                     try { dialog.dismiss(); } catch (...) {}
                 }
-                core->page.reset();
+                answered();
                 throw;
             }
             if (!dialog.handled()) {
                 try { dialog.dismiss(); } catch (const Error&) {}
             }
-            core->page.reset();
+            answered();
         });
     } else if (method == "Inspector.detached" && from_session == session) {
         std::lock_guard lock(connection->state_mutex());
@@ -370,6 +380,19 @@ Locator Page::get_by_title(const std::string& text, bool exact) const {
 void Page::wait_for_timeout(std::chrono::milliseconds duration) {
     // Returns early only when the page or browser has gone; the next step then says so.
     core_->connection->wait(Clock::now() + duration, [&] { return !core_->closed_reason.empty(); });
+}
+
+void Page::wait_for_change(std::chrono::milliseconds most) {
+    PageCore& core = *core_;
+    unsigned long long changes, dialogs;
+    {
+        std::lock_guard lock(core.connection->state_mutex());
+        changes = core.document_changes;
+        dialogs = core.dialogs_answered;
+    }
+    core.connection->wait(Clock::now() + most, [&] {
+        return !core.closed_reason.empty() || core.document_changes != changes || core.dialogs_answered != dialogs;
+    });
 }
 
 void Page::once_dialog(DialogHandler handler) {

@@ -54,6 +54,53 @@ TEST(Dialogs, DialogOfAFrameReachesTheHandlerDuringAFixedWait) {
     EXPECT_EQ("\"after\"", s.page.evaluate("document.querySelector('iframe').contentDocument.title"));
 }
 
+// A pause that a loop looking for the device's answer takes: it ends once the answer may
+// be there (a dialog answered, a frame's new document), else at its limit.
+TEST(Dialogs, WaitForChangeEndsOnceADialogIsAnsweredOrADocumentMovesOn) {
+    struct Case {
+        const char* name;
+        std::string work;   // the frame's script, run 200 ms after it loaded
+        std::string after;  // what the frame's title is then
+    };
+    for (const Case& c : {Case{"dialog", "alert('변경되었습니다'); document.title = 'after'", "\"after\""},
+                          Case{"new document", "location.href = '/next'", "\"next\""}}) {
+        SCOPED_TRACE(c.name);
+        TestSite site;
+        site.page("/", html("<iframe src=\"/work\"></iframe>"));
+        site.page("/work", html("<script>addEventListener('load', () => setTimeout(() => { " + c.work +
+                                "; }, 200))</script>"));
+        site.page("/next", html("<script>document.title = 'next'</script>"));
+        Session s;
+        std::vector<std::string> log;
+        s.page.once_dialog([&](browser::Dialog& dialog) {
+            log.push_back(dialog.message());
+            dialog.accept();
+        });
+        s.page.navigate(site.url("/"));
+        const auto frame_title = [&] {
+            return s.page.evaluate("document.querySelector('iframe').contentDocument.title");
+        };
+        auto start = std::chrono::steady_clock::now();
+        while (frame_title() != c.after && std::chrono::steady_clock::now() - start < 20s)
+            s.page.wait_for_change(30000ms);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "each pause ended well before its limit";
+        EXPECT_EQ(c.after, frame_title());
+        EXPECT_EQ(c.work.rfind("alert", 0) == 0 ? std::vector<std::string>{"변경되었습니다"} : std::vector<std::string>{},
+                  log);
+    }
+
+    // Nothing moves on: the pause takes its limit. (The browser tells of a quiet network
+    // half a second after the load: that is a change too.)
+    TestSite site;
+    site.page("/", html("<p>주소록</p>"));
+    Session s;
+    s.page.navigate(site.url("/"));
+    s.page.wait_for_timeout(1500ms);
+    auto start = std::chrono::steady_clock::now();
+    s.page.wait_for_change(300ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+}
+
 TEST(Dialogs, HandlerThatLeavesTheDialogOpenGetsItDismissed) {
     TestSite site;
     site.page("/", html("<button onclick=\"document.title = String(confirm('확인?'))\">확인</button>"));

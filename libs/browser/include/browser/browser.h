@@ -267,6 +267,11 @@ public:
     // Pauses; dialogs keep being delivered meanwhile. Returns early only when the page
     // or the browser has gone (the next action then says so).
     void wait_for_timeout(std::chrono::milliseconds duration);
+    // Pauses until a document of the page or of one of its frames moves on (navigated,
+    // parsed, loaded), a dialog of the page has been answered, or the page or the browser
+    // has gone; at most `most`. For a loop that looks at the page after each such change
+    // rather than at a fixed pace; changes inside a document end only the pause of `most`.
+    void wait_for_change(std::chrono::milliseconds most);
     // The next dialog of the page or any of its frames goes to the handler, which is then
     // removed. A dialog the handler leaves open is dismissed after it returns; dialogs
     // that find no handler are dismissed.
