@@ -4,10 +4,10 @@
 # in one run. Rounds interleave the two (each round runs every visit once with each,
 # the order alternating from round to round), so that a change of load on the machine
 # favours neither. Prints the visits' times over the rounds, their fixed waits and the
-# overhead above them. With a second build, its tavroctl runs in the same rounds as a third
-# tool ("tavroctl-other"), so that two builds are compared under the same load.
+# overhead above them. Other builds given after the rounds run their tavroctl in the same
+# rounds ("tavroctl-1", "tavroctl-2", ...), so that builds are compared under one load.
 #
-#   benchmarks/visit/run.sh [BUILD_DIR] [ROUNDS] [OTHER_BUILD_DIR]   (default build/linux, 5 rounds)
+#   benchmarks/visit/run.sh [BUILD_DIR] [ROUNDS] [OTHER_BUILD_DIR...]   (default build/linux, 5 rounds)
 # Needs: hyperfine, node/npm, /usr/bin/chromium, a Linux build with tavroctl and
 # device_simulator (cmake --build BUILD_DIR --target tavroctl device_simulator).
 set -eu
@@ -15,14 +15,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build/linux}
 rounds=${2:-5}
-other=${3:-}
+[ $# -ge 2 ] && shift 2 || shift $#
 . "$here/simulated_devices.sh"
 tools="tavroctl playwright-core"
-if [ -n "$other" ]; then
-  other_tavroctl=$other/tavroctl/tavroctl
-  [ -x "$other_tavroctl" ] || { echo "missing $other_tavroctl" >&2; exit 1; }
-  tools="$tools tavroctl-other"
-fi
+n=0
+for other in "$@"; do
+  n=$((n + 1))
+  [ -x "$other/tavroctl/tavroctl" ] || { echo "missing $other/tavroctl/tavroctl" >&2; exit 1; }
+  eval "tavroctl_$n=\$other/tavroctl/tavroctl"
+  tools="$tools tavroctl-$n"
+done
 if [ ! -d "$here/node_modules/playwright-core" ]; then
   # playwright-core alone never downloads a browser; the variable makes sure of it.
   (cd "$here" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm install --no-audit --no-fund >/dev/null)
@@ -53,7 +55,8 @@ visit() {
   url=http://127.0.0.1:$port/
   case $1 in
     tavroctl) command="$tavroctl visit --headless --operation $word --url $url $common" ;;
-    tavroctl-other) command="$other_tavroctl visit --headless --operation $word --url $url $common" ;;
+    tavroctl-*) eval "program=\$tavroctl_${1#tavroctl-}"
+      command="$program visit --headless --operation $word --url $url $common" ;;
     playwright-core) command="node $here/playwright_visit.mjs --operation $word --url $url $common" ;;
   esac
   hyperfine --style none --runs 1 --prepare "curl -sf -o /dev/null -X POST -d '' ${url}reset" \
