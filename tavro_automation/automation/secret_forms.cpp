@@ -57,8 +57,25 @@ std::vector<std::string> json_forms(const std::string& text) {
     }
     std::string slashes;
     for (const char c : ascii) slashes += c == '/' ? std::string("\\/") : std::string(1, c);
+    // Every markup character and the quote as \u escapes in upper-case hex, as PHP's
+    // json_encode writes them with its JSON_HEX_* flags.
+    std::string hex_all;
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        if (ascii[i] == '\\' && i + 1 < ascii.size()) {
+            hex_all += ascii[i + 1] == '"' ? std::string("\\u0022") : ascii.substr(i, 2);
+            ++i;
+            continue;
+        }
+        switch (ascii[i]) {
+            case '<': hex_all += "\\u003C"; break;
+            case '>': hex_all += "\\u003E"; break;
+            case '&': hex_all += "\\u0026"; break;
+            case '\'': hex_all += "\\u0027"; break;
+            default: hex_all += ascii[i];
+        }
+    }
     return {inner(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)), ascii, upper, html_safe,
-            slashes};
+            slashes, hex_all};
 }
 
 std::string base64(const std::string& text) {

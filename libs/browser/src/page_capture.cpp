@@ -37,7 +37,8 @@ constexpr const char* DOCUMENT_HTML_EXPRESSION = R"js((() => {
 })())js";
 
 // Masks, in the live page, what a screenshot would show of a field's value, and every
-// text node's occurrence of the given texts. Buttons keep their labels.
+// occurrence of the given texts in the page's text, also one spread over elements.
+// Buttons keep their labels.
 constexpr const char* MASK_SHOWN_FUNCTION = R"js(function (texts) {
   const mask = '********';
   const kept = new Set(['button', 'submit', 'reset', 'image', 'checkbox', 'radio', 'file', 'hidden', 'range', 'color']);
@@ -53,6 +54,31 @@ constexpr const char* MASK_SHOWN_FUNCTION = R"js(function (texts) {
       let text = node.nodeValue;
       for (const t of wanted) text = text.split(t).join(mask);
       if (text !== node.nodeValue) node.nodeValue = text;
+    }
+    // A text spread over several nodes (<b>Pa</b><i>ss</i>): its first part shows the mask,
+    // the rest goes. Each round masks one, on the nodes as they are then.
+    for (const t of wanted) {
+      for (let round = 0; round < 100; ++round) {
+        const nodes = [];
+        let joined = '';
+        const all = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+        for (let node = all.nextNode(); node; node = all.nextNode()) {
+          nodes.push([node, joined.length]);
+          joined += node.nodeValue;
+        }
+        const at = joined.indexOf(t);
+        if (at < 0) break;
+        const end = at + t.length;
+        let first = true;
+        for (const [node, start] of nodes) {
+          const stop = start + node.nodeValue.length;
+          if (stop <= at || start >= end) continue;
+          const value = node.nodeValue;
+          node.nodeValue = value.slice(0, Math.max(at, start) - start) + (first ? mask : '') +
+                           value.slice(Math.min(end, stop) - start);
+          first = false;
+        }
+      }
     }
   }
   return true;

@@ -85,6 +85,7 @@ TEST(PageCapture, MaskShownValuesHidesFieldsAndTheGivenTextsDownTheFrames) {
     TestSite site;
     serve_work_and_other_frames(site,
                                 "<p id=\"echo\">you typed: echo-secret-1 and echo-secret-1</p>"
+                                "<p id=\"split\">was <b>echo-se</b><i>cret-1</i>!</p>"
                                 "<input type=\"text\" name=\"t\"><textarea name=\"a\"></textarea>"
                                 "<input type=\"button\" name=\"b\" value=\"확인\">",
                                 "<input type=\"password\" name=\"p\">");
@@ -103,6 +104,7 @@ TEST(PageCapture, MaskShownValuesHidesFieldsAndTheGivenTextsDownTheFrames) {
     EXPECT_EQ(other.locator("input[name=\"p\"]").input_value(), "********");
     EXPECT_EQ(work.locator("input[name=\"b\"]").input_value(), "확인") << "buttons keep their labels";
     EXPECT_EQ(work.locator("#echo").text_content(), "you typed: ******** and ********");
+    EXPECT_EQ(work.locator("#split").text_content(), "was ********!") << "a text spread over elements";
 }
 
 TEST(PageCapture, ScreenshotIsAPng) {
