@@ -47,8 +47,8 @@ constexpr auto RELEASE_WAIT = std::chrono::seconds(5);
 // Content, last-write time and attributes, replacing a file already there.
 void copy_with_metadata(const fs::path& from, const fs::path& to) {
     if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) {
-        throw std::runtime_error("'" + path_to_utf8(from) + "'을(를) '" + path_to_utf8(to) +
-                                 "'(으)로 복사할 수 없습니다: " + platform::last_system_error_text());
+        throw std::runtime_error("'" + path_to_utf8(from) + "' 파일을 '" + path_to_utf8(to) +
+                                 "' 위치에 복사할 수 없습니다: " + platform::last_system_error_text());
     }
 }
 

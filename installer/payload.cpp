@@ -103,7 +103,7 @@ std::filesystem::path Payload::resource(const std::string& name) {
     HGLOBAL loaded = LoadResource(nullptr, found);
     const void* data = loaded ? LockResource(loaded) : nullptr;
     if (!data) {
-        throw std::runtime_error("설치 파일 '" + name + "'을(를) 읽을 수 없습니다: " + platform::last_system_error_text());
+        throw std::runtime_error("'" + name + "' 설치 파일을 읽을 수 없습니다: " + platform::last_system_error_text());
     }
     write_file(path, data, SizeofResource(nullptr, found));
     return path;

@@ -39,8 +39,8 @@ SetupLog::SetupLog(const std::filesystem::path& path) {
     file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw std::runtime_error("기록 파일 '" + platform::path_to_utf8(path) +
-                                 "'을(를) 만들 수 없습니다: " + platform::last_system_error_text());
+        throw std::runtime_error("'" + platform::path_to_utf8(path) +
+                                 "' 기록 파일을 만들 수 없습니다: " + platform::last_system_error_text());
     }
     write_all(file, BYTE_ORDER_MARK);
 }

@@ -47,7 +47,7 @@ bool delete_shortcut_if_present(const std::filesystem::path& file) {
     if (DeleteFileW(file.c_str())) return true;
     DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
-    throw std::runtime_error("'" + platform::path_to_utf8(file) + "'을(를) 지울 수 없습니다: " + platform::system_error_text({static_cast<int>(error), std::system_category()}));
+    throw std::runtime_error("'" + platform::path_to_utf8(file) + "' 파일을 지울 수 없습니다: " + platform::system_error_text({static_cast<int>(error), std::system_category()}));
 }
 
 }  // namespace setup

@@ -36,7 +36,7 @@ void write_uninstall_key(const std::vector<RegistryValue>& values) {
                                      REG_OPTION_NON_VOLATILE, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.out(),
                                      nullptr);
     if (status != ERROR_SUCCESS) {
-        throw std::runtime_error("레지스트리 키 '" + KEY_TEXT + "'을(를) 만들 수 없습니다: " + platform::system_error_text({static_cast<int>(status), std::system_category()}));
+        throw std::runtime_error("'" + KEY_TEXT + "' 레지스트리 키를 만들 수 없습니다: " + platform::system_error_text({static_cast<int>(status), std::system_category()}));
     }
     for (const auto& value : values) {
         std::wstring text;
@@ -52,8 +52,8 @@ void write_uninstall_key(const std::vector<RegistryValue>& values) {
                                     reinterpret_cast<const BYTE*>(&number), sizeof number);
         }
         if (status != ERROR_SUCCESS) {
-            throw std::runtime_error("레지스트리 키 '" + KEY_TEXT + "'에 값 '" + value.name +
-                                     "'을(를) 쓸 수 없습니다: " + platform::system_error_text({static_cast<int>(status), std::system_category()}));
+            throw std::runtime_error("레지스트리 키 '" + KEY_TEXT + "'에 '" + value.name +
+                                     "' 값을 쓸 수 없습니다: " + platform::system_error_text({static_cast<int>(status), std::system_category()}));
         }
     }
 }
@@ -72,7 +72,7 @@ bool delete_uninstall_key() {
     LSTATUS status = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, platform::to_wide(UNINSTALL_KEY).c_str(), KEY_WOW64_64KEY, 0);
     if (status == ERROR_FILE_NOT_FOUND) return false;
     if (status != ERROR_SUCCESS) {
-        throw std::runtime_error("레지스트리 키 '" + KEY_TEXT + "'을(를) 지울 수 없습니다: " + platform::system_error_text({static_cast<int>(status), std::system_category()}));
+        throw std::runtime_error("'" + KEY_TEXT + "' 레지스트리 키를 지울 수 없습니다: " + platform::system_error_text({static_cast<int>(status), std::system_category()}));
     }
     return true;
 }
