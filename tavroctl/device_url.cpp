@@ -67,3 +67,13 @@ std::optional<std::string> device_url_refusal(std::string_view url) {
     if (host.empty() || host == "[]") return "url에 복합기의 주소(호스트)가 없습니다: " + shown;
     return std::nullopt;
 }
+
+std::string device_address(std::string_view url) {
+    const Authority authority = authority_of(url);
+    if (authority.begin == std::string_view::npos) return lower(url);
+    const std::string host_and_port = lower(url.substr(authority.begin, authority.end - authority.begin));
+    // A port follows the last colon, unless that colon lies inside an IPv6 address's brackets.
+    const std::size_t colon = host_and_port.rfind(':');
+    if (colon != std::string::npos && host_and_port.find(']', colon) == std::string::npos) return host_and_port;
+    return host_and_port + (lower(scheme_of(url)) == "https" ? ":443" : ":80");
+}

@@ -15,3 +15,7 @@ std::optional<std::string> device_url_refusal(std::string_view url);
 
 // The url as it may be shown or filed: any "user:password@" before its host taken out.
 std::string url_without_userinfo(std::string_view url);
+
+// Which printer an accepted url reaches: its host in lower case and its port (the
+// scheme's default when none is given), so that two spellings of one url agree.
+std::string device_address(std::string_view url);

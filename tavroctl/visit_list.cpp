@@ -1,15 +1,20 @@
 // tavroctl visit --devices FILE: one ordinary visit per row of the device list, up to
-// --parallel of them at the same time, each with its own browser. Each line of a row's
-// visit is prefixed "[{line}행/{last}행] {url} ": the row's line in the file and the line
-// of the list's last row, the same numbers as in the summary, the report folders and
-// the results file. A row that fails or cannot be read does not stop the others; the
-// last line sums up. With --report-folder each failing row leaves its report in a
-// folder of its own; with --results every row's outcome is filed, also when interrupted.
+// --parallel of them at the same time (never two of one printer), each with its own
+// browser. Each line of a row's visit is prefixed "[{line}행/{last}행] {url} ": the
+// row's line in the file and the line of the list's last row, the same numbers as in
+// the summary, the report folders and the results file. A row that fails or cannot be
+// read does not stop the others; the last line sums up. With --report-folder each
+// failing row leaves its report in a folder of its own; with --results every row's
+// outcome is filed, also when interrupted.
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,17 +131,65 @@ RowResult visit_row(const VisitArguments& options, const DeviceRow& row, const s
     return result;
 }
 
-// Each row in a slot of its own, taken in file order by up to `parallel` threads; rows
-// that no thread took before an interrupt are left skipped.
+// Which rows are still to be visited, handed out in file order; a row whose printer is
+// being visited by another thread waits. Printers often take one administrator at a
+// time and number a new entry when its wizard opens: two sessions at once could be
+// refused, or save two entries under one number.
+class RowQueue {
+public:
+    explicit RowQueue(const std::vector<DeviceRow>& rows) : taken(rows.size(), false) {
+        for (const auto& row : rows) printers.push_back(device_address(row.value("url")));
+    }
+
+    // The next row to visit, or nothing when every row is taken or the run was interrupted.
+    std::optional<std::size_t> take() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (visit_interrupted()) return std::nullopt;
+            bool rows_left = false;
+            for (std::size_t k = 0; k < taken.size(); ++k) {
+                if (taken[k]) continue;
+                rows_left = true;
+                if (busy.insert(printers[k]).second) {
+                    taken[k] = true;
+                    return k;
+                }
+            }
+            if (!rows_left) return std::nullopt;
+            // Woken when a printer is free; a bounded wait also sees an interrupt.
+            freed.wait_for(lock, std::chrono::milliseconds(200));
+        }
+    }
+
+    void done(std::size_t k) {
+        {
+            std::lock_guard lock(mutex);
+            busy.erase(printers[k]);
+        }
+        freed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable freed;
+    std::vector<std::string> printers;
+    std::vector<bool> taken;
+    std::set<std::string> busy;
+};
+
+// Each row in a slot of its own, visited by up to `parallel` threads; rows that no thread
+// took before an interrupt are left skipped.
 std::vector<RowResult> visit_rows(const VisitArguments& options, const std::vector<DeviceRow>& rows,
                                   const std::string& last_line, const CommandOutput& output) {
     std::vector<RowResult> results;
     for (const auto& row : rows)
         results.push_back({row.line, row.value("url"), row.value("entry_name"), OUTCOME_SKIPPED, NOT_VISITED_TEXT, {}});
-    std::atomic<std::size_t> next{0};
+    RowQueue queue(rows);
     auto work = [&] {
-        for (std::size_t k = next++; k < rows.size() && !visit_interrupted(); k = next++)
-            results[k] = visit_row(options, rows[k], last_line, output);
+        while (const auto k = queue.take()) {
+            results[*k] = visit_row(options, rows[*k], last_line, output);
+            queue.done(*k);
+        }
     };
     const std::size_t threads = std::min<std::size_t>(std::max(options.parallel, 1), rows.size());
     std::vector<std::thread> running;

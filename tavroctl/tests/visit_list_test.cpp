@@ -280,6 +280,30 @@ TEST_F(DeviceListVisit, EightDevicesFourAtATimeEachGetItsEntryWithWholePrefixedL
                   csv_fields(rows[i + 1]));
 }
 
+// An office lists one printer once per PC. Printers often take one administrator at a
+// time and number a new entry when its wizard opens, so rows of one printer are visited
+// one after another, however many may run at once; each still gets its entry.
+TEST_F(DeviceListVisit, RowsOfOnePrinterAreNeverVisitedAtTheSameTime) {
+    ::setenv("TAVRO_LOGIN_PASSWORD", ADMIN_PASSWORD, 1);
+    const nlohmann::json seed = {{"device", {{"admin_password", ADMIN_PASSWORD}}}, {"entries", nlohmann::json::array()}};
+    SimulatedDevice device(seed);
+    std::string text = "url,entry_name\n";
+    // The same printer also under another spelling of its url.
+    const std::string other_spelling = std::regex_replace(device.url(), std::regex("^http://"), "HTTP://");
+    for (int i = 1; i <= 3; ++i) text += (i == 3 ? other_spelling : device.url()) + ",PC-" + std::to_string(i) + "\n";
+    std::ofstream(list, std::ios::binary) << text;
+    VisitArguments a = arguments();
+    a.browser = TEST_BROWSER;
+    a.parallel = 3;
+
+    const ListRun result = run(a);
+    ::unsetenv("TAVRO_LOGIN_PASSWORD");
+
+    EXPECT_EQ(0, result.exit_status) << result.out << result.error;
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(device.entry("PC-" + std::to_string(i)).is_null()) << i;
+    EXPECT_EQ(1, device.state()["most_open_sessions"]) << result.out;
+}
+
 // A row's value may hold a line break (a quoted cell): the row is skipped by its line,
 // naming the column, before any browser starts, and no printed line is broken by it.
 TEST_F(DeviceListVisit, ALineBreakInARowsValueSkipsTheRowNamingItsLineAndColumn) {

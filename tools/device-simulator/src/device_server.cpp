@@ -100,6 +100,7 @@ nlohmann::json DeviceServer::state() const {
             {"failed_logins", failed_logins.load()},
             {"logouts", logouts.load()},
             {"open_sessions", sessions.count()},
+            {"most_open_sessions", sessions.most_open()},
             {"scans", scans}};
 }
 

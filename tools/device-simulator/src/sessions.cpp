@@ -1,5 +1,6 @@
 #include "sessions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
@@ -13,6 +14,7 @@ std::string Sessions::open() {
     }
     std::lock_guard lock(mutex);
     tokens.insert(token);
+    most = std::max(most, tokens.size());
     return token;
 }
 
@@ -34,4 +36,10 @@ std::size_t Sessions::count() const {
 void Sessions::clear() {
     std::lock_guard lock(mutex);
     tokens.clear();
+    most = 0;
+}
+
+std::size_t Sessions::most_open() const {
+    std::lock_guard lock(mutex);
+    return most;
 }
