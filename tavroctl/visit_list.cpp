@@ -234,6 +234,13 @@ int run_device_list(const VisitArguments& options, const CommandOutput& output) 
                      options.results.c_str());
         return LIST_UNUSABLE;
     }
+    std::error_code same_error;
+    if (!options.results.empty() &&
+        std::filesystem::equivalent(results_file, platform::utf8_to_path(options.devices), same_error)) {
+        std::fprintf(output.error, "tavroctl: --results가 목록 파일과 같은 파일입니다: %s. 목록을 덮어쓰지 않도록 다른 이름을 주세요.\n",
+                     options.results.c_str());
+        return LIST_UNUSABLE;
+    }
     if (!options.results.empty() && file_held_by_another_program(results_file)) {
         std::fprintf(output.error,
                      "tavroctl: --results 파일이 다른 프로그램(Excel 등)에서 열려 있어 바꿀 수 없습니다: %s. 파일을 닫거나 "

@@ -217,6 +217,16 @@ TEST_F(DeviceListVisit, AResultsFileThatCannotBeReplacedIsRefusedBeforeAnyVisit)
         EXPECT_EQ(0u, result.error.rfind("tavroctl: --results", 0)) << result.error;
         EXPECT_NE(std::string::npos, result.error.find(c.named)) << result.error;
     }
+    // The list itself named as the results file (here by another spelling of its path)
+    // would be overwritten by the results.
+    VisitArguments same = arguments();
+    same.results = platform::path_to_utf8(temporary / "." / list.filename());
+    const std::string before = testing_support::file_text(list);
+    const ListRun result = run(same);
+    EXPECT_EQ(2, result.exit_status) << result.out << result.error;
+    EXPECT_EQ("", result.out) << "a row was visited";
+    EXPECT_NE(std::string::npos, result.error.find("목록 파일과 같은 파일")) << result.error;
+    EXPECT_EQ(before, testing_support::file_text(list)) << "the list is kept";
 }
 
 #ifndef _WIN32
