@@ -207,8 +207,9 @@ TEST_F(Receiver, FolderFailureCarriesTheSystemsTextInTheUsersLanguage) {
     EXPECT_TRUE(platform::is_valid_utf8(line)) << line;
     const char* language = std::getenv("LC_ALL");
 #ifdef _WIN32
-    if (language && std::string_view(language).substr(0, 5) == "ko_KR")
+    if (language && std::string_view(language).substr(0, 5) == "ko_KR") {
         EXPECT_NE(std::string::npos, line.find("경로를 찾을 수 없습니다)")) << line;
+    }
 #else
     (void)language;  // a Linux program's texts are UTF-8 as they come
 #endif
