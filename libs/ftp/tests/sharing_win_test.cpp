@@ -22,7 +22,8 @@ protected:
         fs::path marker = temp.path() / "held";
         std::wstring line = L"\"" + fs::path(SHARING_HOLDER).wstring() + L"\" \"" + folder.wstring() + L"\" " +
                             std::to_wstring(milliseconds) + L" \"" + marker.wstring() + L"\"";
-        STARTUPINFOW startup{sizeof startup};
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
         ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &holder));
         CloseHandle(holder.hThread);
         DWORD code = STILL_ACTIVE;
