@@ -49,6 +49,7 @@ constexpr milliseconds LOGOUT_AFTER_FAILURE_LIMIT{3000};
 void modify_steps(browser::Page& page, browser::Frame work, const WorkFrame& work_frame, const RunValues& values,
                   const LogCallback& log, VisitSteps& steps) {
     steps.begin("변경 화면 열기");
+    const std::set<std::string> book_before = address_book_lines(page, work_frame);
     work.get_by_role(Role::link, "변경").click();
     page.wait_for_timeout(AFTER_CHANGE_CLICK_WAIT);
     work = work_frame();
@@ -88,7 +89,8 @@ void modify_steps(browser::Page& page, browser::Frame work, const WorkFrame& wor
     }
     page.wait_for_timeout(AFTER_CONFIRM_WAIT);
     steps.begin("복합기의 변경 결과 확인");
-    expect_taken(wait_for_save_answer(page, work_frame, *clicked, dialogs, [] { return true; }, browser::DEFAULT_TIMEOUT),
+    // The list cannot show whether the change was taken: only the device's words can.
+    expect_taken(wait_for_save_answer(page, work_frame, *clicked, dialogs, {}, book_before, browser::DEFAULT_TIMEOUT),
                  values, "확인");
     log("수정 완료");
 }
@@ -98,12 +100,14 @@ void delete_steps(browser::Page& page, const browser::Frame& work, const WorkFra
     steps.begin("삭제");
     // The device's question is accepted; any other dialog is its answer.
     const DialogAnswer dialogs(page);
+    const std::set<std::string> book_before = address_book_lines(page, work_frame);
     const browser::Locator item = work.get_by_role(Role::listitem).filter_has_text("삭제");
     item.click();
     page.wait_for_timeout(AFTER_DELETE_WAIT);
     steps.begin("복합기의 삭제 결과 확인");
     const auto gone = [&] { return work_frame().get_by_text(values.entry_name, /*exact=*/true).count() == 0; };
-    const SaveAnswer answer = wait_for_save_answer(page, work_frame, item, dialogs, gone, browser::DEFAULT_TIMEOUT);
+    const SaveAnswer answer = wait_for_save_answer(page, work_frame, item, dialogs, {gone, /*saved_from_the_list=*/true},
+                                                   book_before, browser::DEFAULT_TIMEOUT);
     if (answer.kind == SaveAnswer::Kind::none && address_book_shown(work_frame())) {
         VisitFailure failure;
         failure.kind = VisitFailureKind::list_disagrees;

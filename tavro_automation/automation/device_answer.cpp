@@ -185,29 +185,65 @@ void wait_for_login_answer(browser::Page& page, const WorkFrame& work_frame, std
     }
 }
 
+std::set<std::string> address_book_lines(const browser::Page& page, const WorkFrame& work_frame) {
+    return shown_lines(shown_text(page, work_frame, READ_LIMIT));
+}
+
+namespace {
+
+// The lines the address book shows now outside its tables that it did not show before:
+// a message of the device's own above or below the list. The list's rows change with
+// every save and are never taken for words.
+std::string words_beside_list(const browser::Page& page, const WorkFrame& work_frame,
+                              const std::set<std::string>& book_before) {
+    try {
+        std::set<std::string> known = book_before;
+        const browser::Locator tables = work_frame().locator("table");
+        for (int i = 0, n = tables.count(); i < n; ++i) known.merge(shown_lines(tables.nth(i).visible_text(READ_LIMIT)));
+        return device_words(shown_text(page, work_frame, READ_LIMIT), known);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+}  // namespace
+
 SaveAnswer wait_for_save_answer(browser::Page& page, const WorkFrame& work_frame, const browser::Locator& saving_control,
-                                const DialogAnswer& dialogs, const std::function<bool()>& listed_as_asked,
-                                milliseconds limit) {
+                                const DialogAnswer& dialogs, const ListCheck& list,
+                                const std::set<std::string>& book_before, milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     std::string pending;  // the words of a page that may be the answer
     Clock::time_point pending_since;
+    // Words that must stay a while before they are the answer: a page still being put
+    // together is not.
+    const auto settled = [&](const std::string& words) {
+        if (words != pending) {
+            pending = words;
+            pending_since = Clock::now();
+            return false;
+        }
+        return Clock::now() - pending_since >= ANSWER_SETTLE;
+    };
     for (;;) {
         if (auto message = dialogs.message()) return {SaveAnswer::Kind::refused, device_words(*message)};
         check_open(page, "the device's answer");
         const browser::Frame work = work_frame();
         if (address_book_shown(work)) {
-            if (listed_as_asked()) return {SaveAnswer::Kind::taken, {}};
-            pending.clear();
+            if (list.listed_as_asked && list.listed_as_asked()) return {SaveAnswer::Kind::taken, {}};
+            // Some firmwares refuse by showing the address book again with their message.
+            const std::string words = words_beside_list(page, work_frame, book_before);
+            if (!words.empty()) {
+                if (settled(words)) return {SaveAnswer::Kind::refused, words};
+            } else if (!list.saved_from_the_list) {
+                return {SaveAnswer::Kind::taken, {}};
+            } else {
+                pending.clear();
+            }
         } else if (!present(work.locator("a[href]").filter_has_text("사용자 추가")) && !present(saving_control)) {
             // Neither the address book (not even while it is still hidden) nor the page
             // that saved: another page, once it shows some text that stays.
             const std::string words = device_words(shown_text(page, work_frame, READ_LIMIT));
-            if (!words.empty() && words != pending) {
-                pending = words;
-                pending_since = Clock::now();
-            } else if (!words.empty() && Clock::now() - pending_since >= ANSWER_SETTLE) {
-                return {SaveAnswer::Kind::refused, words};
-            }
+            if (!words.empty() && settled(words)) return {SaveAnswer::Kind::refused, words};
         } else {
             pending.clear();
         }

@@ -61,13 +61,28 @@ struct SaveAnswer {
     std::string words;  // refused: what the device said
 };
 
+// What the address book shows before a save: its lines, so that words it shows beside
+// its list afterwards can be told as the device's answer.
+std::set<std::string> address_book_lines(const browser::Page& page, const WorkFrame& work_frame);
+
+// How the address book's list can tell the save's outcome.
+struct ListCheck {
+    // The list shows what was asked (the name listed, or gone); nullptr: the list cannot tell.
+    std::function<bool()> listed_as_asked;
+    // The page that saved is itself the address book: until the list is as asked or the
+    // device says something, it has not answered yet.
+    bool saved_from_the_list = false;
+};
+
 // Waits, up to `limit`, for the device's answer to the step that saved: the address
-// book shown again (and `listed_as_asked` true of it) means taken; a dialog, or a page
-// that is not the address book once `saving_control` has gone, means refused. none: no
-// answer in time.
+// book shown again with the list as asked, or without words of the device beside its
+// list (lines it did not show in `book_before`), means taken; a dialog, a page that is
+// not the address book once `saving_control` has gone, or the address book with such
+// words while the list is not as asked, means refused. none: no answer in time.
 SaveAnswer wait_for_save_answer(browser::Page& page, const WorkFrame& work_frame,
                                 const browser::Locator& saving_control, const DialogAnswer& dialogs,
-                                const std::function<bool()>& listed_as_asked, std::chrono::milliseconds limit);
+                                const ListCheck& list, const std::set<std::string>& book_before,
+                                std::chrono::milliseconds limit);
 
 // The address book is shown in the work frame (its link "사용자 추가").
 bool address_book_shown(const browser::Frame& work);

@@ -67,6 +67,7 @@ void expect_taken(const SaveAnswer& answer, const RunValues& values, const std::
 void add_entry(browser::Page& page, const browser::Frame& work, const WorkFrame& work_frame, const RunValues& values,
                const LogCallback& log, VisitSteps& steps) {
     steps.begin("사용자 추가 열기");
+    const std::set<std::string> book_before = address_book_lines(page, work_frame);
     work.get_by_role(Role::link, "사용자 추가").click();
     steps.begin("폴더 수신처 선택");
     work.locator("#form_STEP").get_by_text("폴더 수신처").click();
@@ -91,7 +92,8 @@ void add_entry(browser::Page& page, const browser::Frame& work, const WorkFrame&
         const DialogAnswer dialogs(page);
         confirm.click();
         steps.begin("복합기의 등록 결과 확인");
-        expect_taken(wait_for_save_answer(page, work_frame, confirm, dialogs, [] { return true; },
+        const ListCheck listed{[&] { return work_frame().get_by_text(values.entry_name, /*exact=*/true).count() > 0; }};
+        expect_taken(wait_for_save_answer(page, work_frame, confirm, dialogs, listed, book_before,
                                           browser::DEFAULT_TIMEOUT),
                      values, "확인");
     }

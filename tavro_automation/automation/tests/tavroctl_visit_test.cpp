@@ -412,6 +412,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--refuse-modify", BUSY, "--confirm-on-top"}, "수정", {}, {"거절", BUSY}, 1, "21"},
         AnswerCase{"DeleteRefused", address_book({folder_entry("스캔PC")}), {"--refuse-delete", BUSY}, "삭제", {},
                    {"거절", BUSY}, 1, "21"},
+        // Other firmwares answer a refusal with their address book again, the words in an
+        // alert or above the list.
+        AnswerCase{"AddRefusedInAnAlert", address_book({}), {"--refuse-add", FULL, "--refusal-shown", "alert"}, "추가",
+                   {}, {"거절", FULL}, 0, ""},
+        AnswerCase{"AddRefusedAboveTheList", address_book({}), {"--refuse-add", FULL, "--refusal-shown", "address-book"},
+                   "추가", {}, {"거절", FULL}, 0, ""},
+        AnswerCase{"ModifyRefusedInAnAlert", address_book({folder_entry("스캔PC")}),
+                   {"--refuse-modify", BUSY, "--refusal-shown", "alert"}, "수정", {}, {"거절", BUSY}, 1, "21"},
+        AnswerCase{"ModifyRefusedAboveTheList", address_book({folder_entry("스캔PC")}),
+                   {"--refuse-modify", BUSY, "--refusal-shown", "address-book"}, "수정", {}, {"거절", BUSY}, 1, "21"},
+        AnswerCase{"DeleteRefusedInAnAlert", address_book({folder_entry("스캔PC")}),
+                   {"--refuse-delete", BUSY, "--refusal-shown", "alert"}, "삭제", {}, {"거절", BUSY}, 1, "21"},
+        AnswerCase{"DeleteRefusedAboveTheList", address_book({folder_entry("스캔PC")}),
+                   {"--refuse-delete", BUSY, "--refusal-shown", "address-book"}, "삭제", {}, {"거절", BUSY}, 1, "21"},
         // A firmware that takes a second entry of the same name: the visit must not make one.
         AnswerCase{"DuplicateAdd", address_book({folder_entry("스캔PC")}), {"--allow-duplicates"}, "추가", {},
                    {"'스캔PC'", "--if-exists modify"}, 1, "21"},

@@ -11,6 +11,7 @@ void apply_device_options(const nlohmann::json& device, DeviceOptions& options) 
     options.refuse_add = device.value("refuse_add", options.refuse_add);
     options.refuse_modify = device.value("refuse_modify", options.refuse_modify);
     options.refuse_delete = device.value("refuse_delete", options.refuse_delete);
+    options.refusal_shown = device.value("refusal_shown", options.refusal_shown);
     options.allow_duplicates = device.value("allow_duplicates", options.allow_duplicates);
     options.forget_additions = device.value("forget_additions", options.forget_additions);
     options.login_failure = device.value("login_failure", options.login_failure);

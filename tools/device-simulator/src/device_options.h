@@ -28,6 +28,10 @@ struct DeviceOptions {
     std::string refuse_add;
     std::string refuse_modify;
     std::string refuse_delete;
+    // How a refused save is shown: "page" a page of its own; "alert" the address book
+    // again with the text in an alert; "address-book" the address book again with the
+    // text above the list, as other firmwares answer.
+    std::string refusal_shown = "page";
     // Answers an addition with its address book, as if taken, but stores nothing.
     bool forget_additions = false;
     // Takes a second entry of a name that is already there, as some firmwares do.

@@ -1,5 +1,7 @@
 #include "device_pages.h"
 
+#include <nlohmann/json.hpp>
+
 #include "html.h"
 
 namespace {
@@ -113,7 +115,9 @@ std::string device_menu_page(const DeviceOptions& options) {
                            options.delay_ms);
 }
 
-std::string address_book_page(const std::vector<AddressBookEntry>& entries, const DeviceOptions& options) {
+std::string address_book_page(const std::vector<AddressBookEntry>& entries, const DeviceOptions& options,
+                              const std::string& message) {
+    const bool as_alert = options.refusal_shown == "alert";
     std::string rows;
     for (const auto& entry : entries) {
         const std::string id = std::to_string(entry.id);
@@ -133,7 +137,9 @@ std::string address_book_page(const std::vector<AddressBookEntry>& entries, cons
                 "</td><td>" + escape_html(destination_text(entry)) + "</td></tr>\n";
     }
     const std::string body =
-        "<h1>주소록</h1>\n<div class=\"content\">\n<ul class=\"toolbar\">"
+        "<h1>주소록</h1>\n" +
+        (message.empty() || as_alert ? std::string() : "<p class=\"message\">" + escape_html(message) + "</p>\n") +
+        "<div class=\"content\">\n<ul class=\"toolbar\">"
         "<li><a href=\"/admin/entry/new\">사용자 추가</a></li>"
         "<li><a href=\"#\" id=\"modify-selected\">변경</a></li>"
         "<li id=\"delete-selected\">삭제</li></ul>\n"
@@ -188,7 +194,10 @@ document.getElementById('delete-selected').addEventListener('click', () => {
   form.submit();
 });
 )JS";
-    return device_document("주소록", body, options.delay_ms, script);
+    // The refusal as an alert once the list has loaded (as a JSON string: any text is safe in it).
+    const std::string alert =
+        message.empty() || !as_alert ? "" : "window.addEventListener('load', () => alert(" + nlohmann::json(message).dump() + "));\n";
+    return device_document("주소록", body, options.delay_ms, alert + script);
 }
 
 std::string entry_detail_page(const AddressBookEntry& entry, const DeviceOptions& options) {

@@ -24,7 +24,9 @@ std::string login_page(const std::string& message, const DeviceOptions& options)
 // message: shown to one who is not logged in (a refused login).
 std::string work_home_page(bool logged_in, const std::string& message, const DeviceOptions& options);
 std::string device_menu_page(const DeviceOptions& options);
-std::string address_book_page(const std::vector<AddressBookEntry>& entries, const DeviceOptions& options);
+// message: a refusal shown with the list, as DeviceOptions::refusal_shown says.
+std::string address_book_page(const std::vector<AddressBookEntry>& entries, const DeviceOptions& options,
+                              const std::string& message = "");
 std::string entry_detail_page(const AddressBookEntry& entry, const DeviceOptions& options);
 std::string add_wizard_page(const DeviceOptions& options);
 std::string modify_kind_page(const AddressBookEntry& entry, const DeviceOptions& options);

@@ -161,10 +161,16 @@ void DeviceServer::add_routes() {
         if (!logged_in(request)) return redirect(response, "/admin/");
         page(response, address_book_page(book.entries(), options));
     });
+    // A refused save in the work frame: a page of its own, or the address book with the text.
+    auto refusal = [=, this](httplib::Response& response, const std::string& title, const std::string& text) {
+        if (options.refusal_shown == "page")
+            return page(response, message_page(title, text, "/admin/addressbook", "주소록으로", options));
+        page(response, address_book_page(book.entries(), options, text));
+    };
     s.Post("/admin/addressbook/delete", [=, this](const httplib::Request& request, httplib::Response& response) {
         if (!logged_in(request)) return redirect(response, "/admin/");
         if (!options.refuse_delete.empty())
-            return page(response, message_page("삭제 실패", options.refuse_delete, "/admin/addressbook", "주소록으로", options));
+            return refusal(response, "삭제 실패", options.refuse_delete);
         std::vector<int> ids;
         const auto count = request.get_param_value_count("entry");
         for (std::size_t i = 0; i < count; ++i)
@@ -195,9 +201,7 @@ void DeviceServer::add_routes() {
         entry.server = request.get_param_value("folderServerNameIn");
         entry.user = request.get_param_value("folderAuthUserNameIn");
         entry.password = request.get_param_value("wk_folderPasswordIn");
-        const auto back = [&](const std::string& why) {
-            page(response, message_page("등록 실패", why, "/admin/addressbook", "주소록으로", options));
-        };
+        const auto back = [&](const std::string& why) { refusal(response, "등록 실패", why); };
         if (!options.refuse_add.empty()) return back(options.refuse_add);
         if (entry.kind != "folder") return back("폴더 수신처만 등록할 수 있습니다.");
         if (entry.name.empty()) return back("이름이 없습니다.");
@@ -230,9 +234,10 @@ void DeviceServer::add_routes() {
             page(response, modify_folder_page(*entry, options));
         } else if (step == "confirm") {
             page(response, modify_confirm_page(*entry, draft, on_top, options));
+        } else if (step == "save" && !options.refuse_modify.empty() && !on_top) {
+            refusal(response, "변경 실패", options.refuse_modify);
         } else if (step == "save" && !options.refuse_modify.empty()) {
-            page(response, message_page("변경 실패", options.refuse_modify, on_top ? "/" : "/admin/addressbook",
-                                        on_top ? "처음으로" : "주소록으로", options));
+            page(response, message_page("변경 실패", options.refuse_modify, "/", "처음으로", options));
         } else if (step == "save") {
             entry->port = draft.port;
             entry->server = draft.server;

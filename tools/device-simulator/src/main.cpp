@@ -5,7 +5,8 @@
 //   device-simulator [--port 0] [--seed FILE.json] [--admin-id admin] [--delay-ms 0]
 //                    [--no-modify-alert] [--confirm-on-top] [--no-delete-confirm]
 //                    [--address-book-link TEXT] [--refuse-add TEXT] [--refuse-modify TEXT]
-//                    [--refuse-delete TEXT] [--allow-duplicates] [--forget-additions]
+//                    [--refuse-delete TEXT] [--refusal-shown page|alert|address-book]
+//                    [--allow-duplicates] [--forget-additions]
 //                    [--login-failure form|alert|home]
 //                    [--maxlength FIELD=N ...]
 //                    [--https redirect|only --https-certificate PEM --https-key PEM]
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     std::optional<std::string> admin_id;
     std::optional<int> delay_ms;
     std::optional<std::string> address_book_link;
-    std::optional<std::string> refuse_add, refuse_modify, refuse_delete, login_failure;
+    std::optional<std::string> refuse_add, refuse_modify, refuse_delete, login_failure, refusal_shown;
     std::vector<std::string> maxlength;
     bool no_modify_alert = false, confirm_on_top = false, no_delete_confirm = false, allow_duplicates = false,
          forget_additions = false;
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
     app.add_option("--refuse-add", refuse_add, "refuse every addition with a page that shows TEXT");
     app.add_option("--refuse-modify", refuse_modify, "refuse every modification with a page that shows TEXT");
     app.add_option("--refuse-delete", refuse_delete, "refuse every deletion with a page that shows TEXT");
+    app.add_option("--refusal-shown", refusal_shown,
+                   "how a refused save is shown: page (a page of its own), alert (the address book with the text "
+                   "in an alert) or address-book (the address book with the text above the list)")
+        ->check(CLI::IsMember({"page", "alert", "address-book"}));
     app.add_flag("--allow-duplicates", allow_duplicates, "take a second entry of a name that is already there");
     app.add_flag("--forget-additions", forget_additions, "answer an addition with the address book but store nothing");
     app.add_option("--login-failure", login_failure,
@@ -110,6 +115,7 @@ int main(int argc, char** argv) {
     if (refuse_add) options.refuse_add = *refuse_add;
     if (refuse_modify) options.refuse_modify = *refuse_modify;
     if (refuse_delete) options.refuse_delete = *refuse_delete;
+    if (refusal_shown) options.refusal_shown = *refusal_shown;
     if (allow_duplicates) options.allow_duplicates = true;
     if (forget_additions) options.forget_additions = true;
     if (login_failure) options.login_failure = *login_failure;
