@@ -51,8 +51,13 @@ void handle_certificate(const browser::NavigationError& error, const std::string
     if (trust.file.empty()) throw error;
     const browser::Certificate& shown = *error.certificate();
     const auto known = remembered_certificate(trust.file, host);
-    // The remembered key was given to the browser, which refuses the certificate anyway.
-    if (known && known->sha256_fingerprint == shown.sha256_fingerprint) throw error;
+    if (known && known->sha256_fingerprint == shown.sha256_fingerprint) {
+        // Remembered by a visit beside this one (a device list's rows) after this browser
+        // had started: once more with its key. A browser given the key that refuses the
+        // certificate anyway is told as is.
+        if (restarted) throw error;
+        throw RestartAcceptingCertificate{known->spki_sha256};
+    }
     if (known && !trust.trust_new) throw CertificateChanged(known->sha256_fingerprint, shown.sha256_fingerprint);
     // Another certificate again, right after one was taken: not a second time in a visit.
     if (restarted) throw error;

@@ -160,6 +160,29 @@ TEST_F(TavroctlVisit, ChangedDeviceCertificateIsRefusedUntilTrustNewCertificateT
     EXPECT_EQ(replaced.state()["logins"], 1) << "only the trusting visit logged in";
 }
 
+// Rows of one list for the same HTTPS device, side by side, on first sight: the row that
+// comes second finds the certificate remembered by the first meanwhile, which its browser
+// was not started with, and must still go ahead.
+TEST_F(TavroctlVisit, RowsOfOneHttpsDeviceSideBySideAllGoAheadOnFirstSight) {
+    const testing_support::TemporaryFolder temporary("tavroctl-certificates-parallel");
+    ::setenv("LOCALAPPDATA", temporary.path().c_str(), 1);
+    const TestCertificate certificate = make_test_certificate(temporary.path(), "device");
+    SimulatedDevice device(device_seed(), {"--https", "redirect", "--https-certificate", certificate.certificate.string(),
+                                           "--https-key", certificate.key.string()});
+    const auto list = temporary / "devices.csv";
+    std::ofstream out(list, std::ios::binary);
+    out << "url,entry_name\r\n";
+    for (const char* name : {"스캔-1층", "스캔-2층", "스캔-3층"}) out << device.url() << "," << name << "\r\n";
+    out.close();
+
+    const auto result = tavroctl({"visit", "--operation", "추가", "--devices", list.string(), "--parallel", "3",
+                                  "--ftp-server", "127.0.0.1", "--browser", TEST_BROWSER, "--headless"});
+    ::unsetenv("LOCALAPPDATA");
+
+    EXPECT_EQ(result.exit_code, 0) << result.output << result.error_output;
+    for (const char* name : {"스캔-1층", "스캔-2층", "스캔-3층"}) EXPECT_FALSE(device.entry(name).is_null()) << name;
+}
+
 // One list, three rows: two simulated devices and a port where nobody listens. Each
 // row is a visit of its own with its lines prefixed; the failing row does not stop the
 // third; the summary names it by its line, and its report lies in a folder of its own.
