@@ -28,11 +28,17 @@ std::optional<ForbiddingPolicy> edge_policy_forbidding_remote_control() {
                           {L"DeveloperToolsAvailability", "DeveloperToolsAvailability", 2}};
     const std::pair<HKEY, const char*> roots[] = {{HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
                                                   {HKEY_CURRENT_USER, "HKEY_CURRENT_USER"}};
-    for (const auto& [root, root_name] : roots)
-        for (const Rule& rule : rules)
-            if (const auto value = policy_value(root, rule.name); value && *value == rule.forbidding)
-                return ForbiddingPolicy{rule.utf8_name, std::string(root_name) + "\\SOFTWARE\\Policies\\Microsoft\\Edge\\" +
-                                                            rule.utf8_name + " = " + std::to_string(*value)};
+    // The machine's value holds where both set one, as Edge reads them; the user's only
+    // where the machine sets none.
+    for (const Rule& rule : rules)
+        for (const auto& [root, root_name] : roots)
+            if (const auto value = policy_value(root, rule.name)) {
+                if (*value == rule.forbidding)
+                    return ForbiddingPolicy{rule.utf8_name, std::string(root_name) +
+                                                                "\\SOFTWARE\\Policies\\Microsoft\\Edge\\" +
+                                                                rule.utf8_name + " = " + std::to_string(*value)};
+                break;
+            }
     return std::nullopt;
 }
 

@@ -40,6 +40,8 @@ struct PolicyCase {
     const wchar_t* policy;  // nullptr: none set
     DWORD value;
     bool forbids;
+    const wchar_t* user_policy = nullptr;  // set besides in the user's part, this value
+    DWORD user_value = 0;
 };
 
 void PrintTo(const PolicyCase& c, std::ostream* out) { *out << c.name; }
@@ -66,6 +68,7 @@ protected:
 TEST_P(EdgePolicy, ForbiddingPolicyKeepsEdgeFromStartingAndIsNamed) {
     const PolicyCase& c = GetParam();
     if (c.policy) set_dword(c.root, c.policy, c.value);
+    if (c.user_policy) set_dword(HKEY_CURRENT_USER, c.user_policy, c.user_value);
     auto facility = browser::Facility::start();
 
     if (c.forbids) {
@@ -94,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PolicyCase{"MachineAllowsRemoteDebugging", HKEY_LOCAL_MACHINE, L"RemoteDebuggingAllowed", 1, false},
                     PolicyCase{"MachineBlocksDeveloperTools", HKEY_LOCAL_MACHINE, L"DeveloperToolsAvailability", 2, true},
                     PolicyCase{"UserBlocksDeveloperTools", HKEY_CURRENT_USER, L"DeveloperToolsAvailability", 2, true},
-                    PolicyCase{"UserAllowsDeveloperTools", HKEY_CURRENT_USER, L"DeveloperToolsAvailability", 1, false}),
+                    PolicyCase{"UserAllowsDeveloperTools", HKEY_CURRENT_USER, L"DeveloperToolsAvailability", 1, false},
+                    // The machine's policy holds over the user's, as Edge reads them.
+                    PolicyCase{"MachineAllowsWhatTheUserForbids", HKEY_LOCAL_MACHINE, L"RemoteDebuggingAllowed", 1,
+                               false, L"RemoteDebuggingAllowed", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
