@@ -206,6 +206,18 @@ std::string words_beside_list(const browser::Page& page, const WorkFrame& work_f
     }
 }
 
+// The work frame's document (the page's own without one) has loaded: a device that
+// answers with an alert from its load handler has raised it by then.
+bool work_document_loaded(browser::Page& page) {
+    try {
+        return page.evaluate("(() => { const f = document.querySelector('frame[name=\"work\"], iframe[name=\"work\"]');"
+                             " const d = f ? f.contentDocument : document; return d ? d.readyState : 'complete'; })()") ==
+               "\"complete\"";
+    } catch (const std::exception&) {
+        return true;  // cannot be asked: the list as it stands is all there is to read
+    }
+}
+
 }  // namespace
 
 SaveAnswer wait_for_save_answer(browser::Page& page, const WorkFrame& work_frame, const browser::Locator& saving_control,
@@ -235,7 +247,8 @@ SaveAnswer wait_for_save_answer(browser::Page& page, const WorkFrame& work_frame
             if (!words.empty()) {
                 if (settled(words)) return {SaveAnswer::Kind::refused, words};
             } else if (!list.saved_from_the_list) {
-                return {SaveAnswer::Kind::taken, {}};
+                // Some firmwares show the list and then their refusal in an alert.
+                if (work_document_loaded(page) && !dialogs.message()) return {SaveAnswer::Kind::taken, {}};
             } else {
                 pending.clear();
             }
