@@ -160,9 +160,10 @@ TEST_F(TavroctlVisit, ChangedDeviceCertificateIsRefusedUntilTrustNewCertificateT
     EXPECT_EQ(replaced.state()["logins"], 1) << "only the trusting visit logged in";
 }
 
-// Rows of one list for the same HTTPS device, side by side, on first sight: the row that
-// comes second finds the certificate remembered by the first meanwhile, which its browser
-// was not started with, and must still go ahead.
+// Rows of one list for the same HTTPS device by its two addresses (http:// that redirects
+// and https://), which run side by side, on first sight: the row that comes second finds
+// the certificate remembered by the first meanwhile, which its browser was not started
+// with, and must still go ahead.
 TEST_F(TavroctlVisit, RowsOfOneHttpsDeviceSideBySideAllGoAheadOnFirstSight) {
     const testing_support::TemporaryFolder temporary("tavroctl-certificates-parallel");
     ::setenv("LOCALAPPDATA", temporary.path().c_str(), 1);
@@ -171,8 +172,9 @@ TEST_F(TavroctlVisit, RowsOfOneHttpsDeviceSideBySideAllGoAheadOnFirstSight) {
                                            "--https-key", certificate.key.string()});
     const auto list = temporary / "devices.csv";
     std::ofstream out(list, std::ios::binary);
-    out << "url,entry_name\r\n";
-    for (const char* name : {"스캔-1층", "스캔-2층", "스캔-3층"}) out << device.url() << "," << name << "\r\n";
+    const std::string https_url = "https://127.0.0.1:" + std::to_string(device.https_port()) + "/";
+    out << "url,entry_name\r\n"
+        << device.url() << ",스캔-1층\r\n" << https_url << ",스캔-2층\r\n" << device.url() << ",스캔-3층\r\n";
     out.close();
 
     const auto result = tavroctl({"visit", "--operation", "추가", "--devices", list.string(), "--parallel", "3",
